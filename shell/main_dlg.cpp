@@ -166,9 +166,11 @@ int CMainDlg::ReplacePlayer(bool wantNew) {
     if (!wantNew) return 1;
     std::unique_ptr<CPlayerCore> player(new (std::nothrow) CPlayerCore);
     if (!player) return 0;
-    if (m_pPicturesShown) {
-        player->SetPictureObserver([count = m_pPicturesShown](int64_t) { ++*count; });
-    }
+    m_pLastPictureMs->store(-1);
+    player->SetPictureObserver([count = m_pPicturesShown, last = m_pLastPictureMs](int64_t pictureMs) {
+        last->store(pictureMs);
+        if (count) ++*count;
+    });
     AttachPlayer(*player);
     SwapPlayer(std::move(player));
     return 1;

@@ -192,6 +192,11 @@ protected:
     // Pictures shown by every session, counted only when kPictureCountVariable is set and printed
     // to the standard error when the panel goes (for measuring the player from outside).
     std::shared_ptr<std::atomic<int64_t>> m_pPicturesShown;
+    // The time of the last picture the playing session handed to the window, -1 before its first.
+    // Paused, a relative seek counts from it: the position then follows the sound decoded ahead
+    // of the picture, by as much as the sound output buffers, and the reviewer jumps from what
+    // they see.
+    std::shared_ptr<std::atomic<int64_t>> m_pLastPictureMs = std::make_shared<std::atomic<int64_t>>(-1);
 
     // The recorded time on screen, from OnInitDialog until OnDestroy.
     std::unique_ptr<CClockView> m_pClockView;

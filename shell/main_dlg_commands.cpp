@@ -198,7 +198,9 @@ void CMainDlg::OnSeek() {
 void CMainDlg::SeekBy(int deltaMs) {
     if (SeekGridBy(deltaMs)) return;
     if (!m_pPlayer || !m_pPlayer->IsOpened()) return;
-    m_pPlayer->SeekTo(main_panel::RelativeSeekTarget(m_pPlayer->GetPosition(), m_pPlayer->GetDuration(), deltaMs));
+    const int64_t lastPictureMs = m_pLastPictureMs->load();
+    const int64_t fromMs = !m_pPlayer->IsPlaying() && lastPictureMs >= 0 ? lastPictureMs : m_pPlayer->GetPosition();
+    m_pPlayer->SeekTo(main_panel::RelativeSeekTarget(fromMs, m_pPlayer->GetDuration(), deltaMs));
 }
 
 // Through the slider, as a drag of it would, so the slider, the master volume and the next mute

@@ -790,7 +790,8 @@ TEST_F(ReviewTest, PausedStepsSnapshotsAndSeeksShowWhatTheyAreAskedFor) {
     int landed = -1;
     EXPECT_TRUE(WaitUntil([&] { return (landed = ShownFrameNumber("counter_seek")) >= held + 240; }, 8000))
         << "still at " << landed;
-    EXPECT_NEAR(SteadyFrameNumber("counter_seek_steady"), held + 250, 13) << "stays paused at the target";
+    EXPECT_NEAR(SteadyFrameNumber("counter_seek_steady"), held + 250, 1)
+        << "ten seconds on from the picture shown, and stays there";
     EXPECT_EQ(SanitizerReports(), "");
 }
 
