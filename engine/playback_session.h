@@ -118,6 +118,8 @@ private:
     bool DrainVideoDecoder(AVFrame* frame);
     AVFrame* AsPlanar420(AVFrame* frame);
     void RefreshSnapshotCopy(const AVFrame* picture, int64_t pictureMs);
+    void KeepSnapshotReference(const AVFrame* picture);
+    void KeepSnapshotCopy(const AVFrame* picture);
 
     void SyncThread();
     bool SyncWithAudio();
@@ -171,7 +173,8 @@ private:
     std::atomic<int> m_nVideoStream{-1};
     platform::WindowHandle m_hVideoWnd = nullptr;
     platform::WindowHandle m_hNotifyWnd = nullptr;
-    AVFrame* m_pSnapFrame = nullptr;
+    AVFrame* m_pSnapFrame = nullptr;  // guarded by m_csSnap
+    bool m_bSnapFrameOwned = false;   // its buffer is ours, not a reference to a decoded picture
     platform::CriticalSection m_csSnap;
     std::atomic<int> m_bRunning{0};
     std::atomic<int> m_bSeekRequest{0};

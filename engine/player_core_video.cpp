@@ -336,7 +336,27 @@ AVFrame* CPlaybackSession::AsPlanar420(AVFrame* frame) {
 void CPlaybackSession::RefreshSnapshotCopy(const AVFrame* picture, int64_t pictureMs) {
     platform::CsGuard guard(m_csSnap);
     m_nSnapPictureMs = pictureMs;
-    if (m_pSnapFrame && (m_pSnapFrame->width != picture->width || m_pSnapFrame->height != picture->height)) {
+    // The decoder never writes into a picture it has handed out while a reference to it is held,
+    // so its pictures are kept by reference; the converter's picture is reused for the next one
+    // and must be copied.
+    if (picture != m_pPlanarFrame && picture->buf[0]) {
+        KeepSnapshotReference(picture);
+    } else {
+        KeepSnapshotCopy(picture);
+    }
+}
+
+void CPlaybackSession::KeepSnapshotReference(const AVFrame* picture) {
+    if (!m_pSnapFrame) m_pSnapFrame = av_frame_alloc();
+    if (!m_pSnapFrame) return;
+    av_frame_unref(m_pSnapFrame);
+    if (av_frame_ref(m_pSnapFrame, picture) < 0) av_frame_free(&m_pSnapFrame);
+    m_bSnapFrameOwned = false;
+}
+
+void CPlaybackSession::KeepSnapshotCopy(const AVFrame* picture) {
+    if (m_pSnapFrame && (!m_bSnapFrameOwned || m_pSnapFrame->width != picture->width ||
+                         m_pSnapFrame->height != picture->height)) {
         av_frame_free(&m_pSnapFrame);
     }
     if (!m_pSnapFrame) {
@@ -349,6 +369,7 @@ void CPlaybackSession::RefreshSnapshotCopy(const AVFrame* picture, int64_t pictu
             av_frame_free(&m_pSnapFrame);
             return;
         }
+        m_bSnapFrameOwned = true;
     }
     av_image_copy(m_pSnapFrame->data, m_pSnapFrame->linesize, const_cast<const uint8_t**>(picture->data),
                   picture->linesize, AV_PIX_FMT_YUV420P, picture->width, picture->height);

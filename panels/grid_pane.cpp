@@ -29,7 +29,11 @@ public:
     CGridTile(CGridPane& pane, int index) : m_pane(pane), m_nIndex(index) {}
     ~CGridTile() override { DestroyWindow(); }
 
-    void AttachTarget() { m_videoTarget.Attach(this); }
+    void AttachTarget() {
+        m_videoTarget.Attach(this);
+        // Every pixel is painted here, so a new picture does not repaint the pane beneath.
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
     void SetLabel(const QString& label) {
         if (label == m_strLabel) return;
         m_strLabel = label;

@@ -22,6 +22,9 @@ BOOL CPlayWind::OnInitDialog() {
     CDialogEx::OnInitDialog();
     m_pParentWnd = GetParent();
     m_videoTarget.Attach(this);
+    // The pane paints each of its pixels itself, so a new picture repaints nothing beneath it
+    // (the skinned frame would otherwise be drawn again for every picture).
+    setAttribute(Qt::WA_OpaquePaintEvent);
     return TRUE;
 }
 

@@ -46,6 +46,9 @@ unsigned CBlackWindow::CaptionPollThread(CBlackWindow* window) {
 }
 
 void CBlackWindow::PollOnce() {
+    // Between gestures there is nothing to follow, and a query is a round trip to the display
+    // server: two hundred a second for nothing while a video plays.
+    if (!m_bCaptionDrag && !AnySizing(CurrentSizing()) && !m_bNewGesture) return;
     Point cursor = m_ptLastCursor;
     bool leftDown = false;
     if (!m_pPointer->Query(cursor, leftDown)) return;

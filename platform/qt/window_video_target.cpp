@@ -2,7 +2,9 @@
 
 #include <QEvent>
 #include <QPainter>
+#include <QRegion>
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "platform/qt/draw_kit.h"
@@ -41,6 +43,16 @@ void CopyPicture(const PresentedPicture& picture, QImage& image) {
 // The pane's size in the screen's own pixels, which is what the renderer scales pictures to.
 Rect DevicePixels(const Rect& logical, qreal ratio) {
     return Rect{0, 0, qRound(logical.Width() * ratio), qRound(logical.Height() * ratio)};
+}
+
+// The largest rectangle of logical pixels that a rectangle of device pixels covers whole: at a
+// fractional ratio the pixels along its edges are shared with the bars, which are filled.
+QRect InsideInLogicalPixels(const QRect& device, qreal ratio) {
+    const int left = static_cast<int>(std::ceil(device.left() / ratio));
+    const int top = static_cast<int>(std::ceil(device.top() / ratio));
+    const int right = static_cast<int>(std::floor((device.right() + 1) / ratio));  // exclusive
+    const int bottom = static_cast<int>(std::floor((device.bottom() + 1) / ratio));
+    return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
 }
 
 // Where a picture made for another pane size goes in this one: as large as fits, centred.
@@ -130,24 +142,28 @@ bool WindowVideoTarget::eventFilter(QObject* watched, QEvent* event) {
 void WindowVideoTarget::Paint(QPainter& dc, const Rect& client) {
     // A window moved to a screen of another density learns it here at the latest.
     if (m_pWindow && m_pWindow->devicePixelRatioF() != m_ratio) RefreshState();
-    dc.fillRect(ToQRect(client), Qt::black);
     const bool newPicture = TakeNewestPicture();
-    if (m_shown.isNull()) return;
+    if (m_shown.isNull()) {
+        dc.fillRect(ToQRect(client), Qt::black);
+        return;
+    }
     // The picture is already at the pane's device pixels: undoing the painter's scale draws it 1:1,
     // where the scale would stretch it and soften every edge.
     const qreal ratio = dc.device()->devicePixelRatioF();
-    dc.save();
-    dc.setWorldTransform(QTransform::fromScale(1 / ratio, 1 / ratio), true);
     // The destination is in device pixels too; a picture of its size is copied as it is. One made
     // for the pane's size before a resize (full screen while paused) is scaled to fit until the
     // renderer hands over one of the new size.
     const Rect current = DevicePixels(client, ratio);
-    if (m_rcShownMadeFor == current) {
-        dc.drawImage(ToQRect(m_rcShownDest), m_shown);
-    } else {
-        dc.setRenderHint(QPainter::SmoothPixmapTransform);
-        dc.drawImage(ToQRect(FitKeepingAspect(m_shown.size(), current)), m_shown);
-    }
+    const bool madeForThisSize = m_rcShownMadeFor == current;
+    const QRect dest = ToQRect(madeForThisSize ? m_rcShownDest : FitKeepingAspect(m_shown.size(), current));
+    // Only the bars beside the picture are blackened: a fill under it would write every pixel of
+    // the pane once more for each picture.
+    for (const QRect& bar : QRegion(ToQRect(client)).subtracted(QRegion(InsideInLogicalPixels(dest, ratio))))
+        dc.fillRect(bar, Qt::black);
+    dc.save();
+    dc.setWorldTransform(QTransform::fromScale(1 / ratio, 1 / ratio), true);
+    if (!madeForThisSize) dc.setRenderHint(QPainter::SmoothPixmapTransform);
+    dc.drawImage(dest, m_shown);
     dc.restore();
     if (newPicture) NotePainted();
 }
@@ -164,8 +180,8 @@ void WindowVideoTarget::NotePainted() {
     smoothedUs = m_counts.painted == 1 ? sampleUs : smoothedUs + (sampleUs - smoothedUs) / 8;
 }
 
-// The picture is copied rather than shared: a QImage shared between the threads would be freed by
-// whichever lets go last, outside any lock of ours.
+// The picture changes hands rather than being shared: a QImage shared between the threads would be
+// freed by whichever lets go last, outside any lock of ours.
 // True when a picture not painted before was taken.
 bool WindowVideoTarget::TakeNewestPicture() {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -177,10 +193,9 @@ bool WindowVideoTarget::TakeNewestPicture() {
         m_shown = QImage();
         return false;
     }
-    if (m_shown.size() != m_picture.size() || m_shown.format() != m_picture.format())
-        m_shown = QImage(m_picture.size(), m_picture.format());
-    if (m_shown.isNull()) return false;
-    std::memcpy(m_shown.bits(), m_picture.constBits(), static_cast<size_t>(m_picture.sizeInBytes()));
+    // Swapped, not copied: the renderer's next picture is written into the buffer shown until
+    // now, so neither side allocates and no picture is copied twice on its way to the screen.
+    std::swap(m_shown, m_picture);
     return m_bUnpainted;
 }
 

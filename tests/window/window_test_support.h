@@ -45,9 +45,6 @@ private:
     std::atomic<bool> m_down{false};
 };
 
-// Puts the pointer at screen and waits until the poller has completed a poll that saw it there.
-bool SettlePointer(FakePointer& pointer, platform::Point screen, bool leftDown);
-
 // Runs the test inside a fresh temporary folder, as the current directory, and returns there.
 class ScopedWorkingFolder {
 public:
