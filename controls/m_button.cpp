@@ -2,11 +2,12 @@
 
 #include <QPainter>
 
+#include "platform/qt/dialog_template.h"
 #include "platform/qt/draw_kit.h"
 
 using namespace platform;
 
-CMButton::CMButton() : CDialogEx(IDD_MBUTTON) {}
+CMButton::CMButton() : CDialogEx(RegisterDialogTemplate(ChildDialogTemplate(IDD_MBUTTON, 20, 20))) {}
 
 Rect CMButton::FrameSource(int state, int stripHeight) {
     int frame = 0;

@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <algorithm>
 
+#include "platform/qt/dialog_template.h"
 #include "platform/qt/draw_kit.h"
 #include "platform/qt/fonts.h"
 
@@ -25,7 +26,8 @@ constexpr UINT kListHoverMs = 1;
 
 }  // namespace
 
-CMListView::CMListView(CWnd* parent) : CDialogEx(IDD_MLISTVIEW, parent) {}
+CMListView::CMListView(CWnd* parent)
+    : CDialogEx(RegisterDialogTemplate(ChildDialogTemplate(IDD_MLISTVIEW, 150, 150)), parent) {}
 
 CMListView::~CMListView() {
     // The window goes before the pictures it paints with.

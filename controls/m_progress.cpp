@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <algorithm>
 
+#include "platform/qt/dialog_template.h"
 #include "platform/qt/draw_kit.h"
 #include "platform/qt/posted_window_calls.h"
 
@@ -19,7 +20,8 @@ Rect RectAt(int x, int y, int width, int height) { return Rect{x, y, x + width, 
 
 }  // namespace
 
-CMProgress::CMProgress(CWnd* parent) : CDialogEx(IDD_MPROGRESS, parent) {}
+CMProgress::CMProgress(CWnd* parent)
+    : CDialogEx(RegisterDialogTemplate(ChildDialogTemplate(IDD_MPROGRESS, 100, 10)), parent) {}
 
 CMProgress::~CMProgress() {
     // The window goes before the pictures it paints with.

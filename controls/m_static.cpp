@@ -2,12 +2,13 @@
 
 #include <QPainter>
 
+#include "platform/qt/dialog_template.h"
 #include "platform/qt/draw_kit.h"
 #include "platform/qt/fonts.h"
 
 using namespace platform;
 
-CMStatic::CMStatic() : CDialogEx(IDD_MSTATIC) {}
+CMStatic::CMStatic() : CDialogEx(RegisterDialogTemplate(ChildDialogTemplate(IDD_MSTATIC, 60, 10))) {}
 
 int CMStatic::TextFlags(int align) {
     const int horizontal = align == kAlignRight ? Qt::AlignRight : Qt::AlignLeft;

@@ -7,6 +7,7 @@
 #include "panels/bar_colour.h"
 #include "panels/command_ids.h"
 #include "panels/pane_texts.h"
+#include "platform/qt/dialog_template.h"
 #include "platform/qt/posted_window_calls.h"
 
 using namespace platform;
@@ -61,7 +62,7 @@ bool IsCtrlBarCommand(WParam wParam) {
     return wParam >= kFirstControlBarCommand && wParam <= kLastControlBarCommand;
 }
 
-CCtrlWind::CCtrlWind() : CDialogEx(IDD_CTRL_WIND) {}
+CCtrlWind::CCtrlWind() : CDialogEx(RegisterDialogTemplate(ChildDialogTemplate(IDD_CTRL_WIND, 281, 78))) {}
 
 CCtrlWind::~CCtrlWind() {
     DestroyWindow();

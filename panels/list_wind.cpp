@@ -5,6 +5,7 @@
 #include "panels/command_ids.h"
 #include "panels/pane_texts.h"
 #include "panels/path_rules.h"
+#include "platform/qt/dialog_template.h"
 #include "platform/qt/file_dialog.h"
 #include "platform/qt/fonts.h"
 #include "language/language_store.h"
@@ -34,7 +35,7 @@ ListWindLayout ComputeListWindLayout(int width, int height) {
                           Rect{1, 40, width - 1, height - 2}};
 }
 
-CListWind::CListWind() : CDialogEx(IDD_LIST_WIND) {}
+CListWind::CListWind() : CDialogEx(RegisterDialogTemplate(ChildDialogTemplate(IDD_LIST_WIND, 163, 200))) {}
 
 CListWind::~CListWind() { DestroyWindow(); }
 

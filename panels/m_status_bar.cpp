@@ -5,6 +5,7 @@
 #include "panels/bar_colour.h"
 #include "panels/command_ids.h"
 #include "panels/pane_texts.h"
+#include "platform/qt/dialog_template.h"
 
 using namespace platform;
 
@@ -13,6 +14,15 @@ namespace {
 constexpr int kMinLayoutWidth = 561;
 const QColor kTextColour(192, 192, 192);
 constexpr int kNoticeMs = 4000;
+
+// The bar and the placeholder of its text, which the bar's own text control takes over.
+DialogTemplate StatusBarTemplate() {
+    DialogTemplate bar = ChildDialogTemplate(IDD_STATUS_BAR, 309, 36);
+    bar.controls.push_back(ControlTemplate{
+        ControlKind::Static, IDC_STATUS_TEXT, QString(),
+        WS_VISIBLE | WS_GROUP | SS_LEFTNOWORDWRAP | SS_CENTERIMAGE | SS_PATHELLIPSIS, QRect(13, 8, 191, 8)});
+    return bar;
+}
 
 }  // namespace
 
@@ -28,7 +38,7 @@ std::optional<StatusBarLayout> ComputeStatusBarLayout(int width, int height) {
                            Rect{10, 2, width - 110, height - 10}};
 }
 
-CMStatusBar::CMStatusBar() : CDialogEx(IDD_STATUS_BAR) {
+CMStatusBar::CMStatusBar() : CDialogEx(RegisterDialogTemplate(StatusBarTemplate())) {
     m_noticeTimer.setSingleShot(true);
     QObject::connect(&m_noticeTimer, &QTimer::timeout, this, [this] { ShowFileText(); });
 }

@@ -5,11 +5,12 @@
 
 #include "panels/command_ids.h"
 #include "panels/path_rules.h"
+#include "platform/qt/dialog_template.h"
 #include "platform/qt/message_box.h"
 
 using namespace platform;
 
-CPlayWind::CPlayWind() : CDialogEx(IDD_PLAY_WIND) {}
+CPlayWind::CPlayWind() : CDialogEx(RegisterDialogTemplate(ChildDialogTemplate(IDD_PLAY_WIND, 320, 200))) {}
 
 CPlayWind::~CPlayWind() { DestroyWindow(); }
 

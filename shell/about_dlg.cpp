@@ -28,7 +28,7 @@ constexpr int kIconGap = 8;
 
 }  // namespace
 
-CAboutDlg::CAboutDlg() : CBlackWindow(IDD_ABOUTBOX) {}
+CAboutDlg::CAboutDlg() : CBlackWindow(RegisterDialogTemplate(AboutBoxTemplate())) {}
 
 CAboutDlg::~CAboutDlg() = default;
 

@@ -11,7 +11,13 @@
 #include "shell/black_window.h"
 #include "shell/key_texts.h"
 
+namespace platform {
+struct DialogTemplate;
+}
+
 constexpr platform::UINT IDD_ABOUTBOX = 100;
+// The box as its template lays it out (in dialog units): the version line and the OK button.
+const platform::DialogTemplate& AboutBoxTemplate();
 
 class CAboutDlg : public CBlackWindow {
 public:

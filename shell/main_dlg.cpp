@@ -13,6 +13,7 @@
 #include "panels/command_ids.h"
 #include "panels/pane_texts.h"
 #include "panels/path_rules.h"
+#include "platform/qt/dialog_template.h"
 #include "shell/activity_strip.h"
 #include "shell/clock_view.h"
 #include "shell/full_screen_bar.h"
@@ -33,7 +34,9 @@ bool IsRecording(const QString& path) { return IsRecordFile(QFile::encodeName(pa
 
 }  // namespace
 
-CMainDlg::CMainDlg() : CDialogEx(IDD_MAIN_DLG), m_pPlayer(std::make_unique<CPlayerCore>()) {
+CMainDlg::CMainDlg()
+    : CDialogEx(RegisterDialogTemplate(ChildDialogTemplate(IDD_MAIN_DLG, 600, 340))),
+      m_pPlayer(std::make_unique<CPlayerCore>()) {
     if (qEnvironmentVariableIsSet(kPictureCountVariable))
         m_pPicturesShown = std::make_shared<std::atomic<int64_t>>(0);
     m_wndList.m_isRecording = IsRecording;

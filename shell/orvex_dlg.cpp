@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <optional>
 
+#include "platform/qt/dialog_template.h"
 #include "platform/qt/message_box.h"
 #include "platform/qt/resource_table.h"
 #include "shell/about_dlg.h"
@@ -79,9 +80,15 @@ std::optional<Rect> ParseRestartRect(const QString& text) {
     return Rect{values[0], values[1], values[0] + width, values[1] + height};
 }
 
+// 960 x 650 pixels: inside its 3-pixel border the main panel lays out its 656-pixel control bar
+// beside the 245-pixel playlist with room to spare.
+DialogTemplate MainWindowTemplate() {
+    return DialogTemplate{IDD_ORVEX_DIALOG, kPopupDialogStyle | WS_VISIBLE, WS_EX_APPWINDOW, 640, 400, {}};
+}
+
 }  // namespace
 
-COrvexDlg::COrvexDlg() : CBlackWindow(IDD_ORVEX_DIALOG) {
+COrvexDlg::COrvexDlg() : CBlackWindow(RegisterDialogTemplate(MainWindowTemplate())) {
     m_hWindowIcon = QIcon(IconResourcePath(IDR_MAINFRAME));
     m_bShowIcon = 1;
     m_bShowTitle = 1;

@@ -1,5 +1,5 @@
 #pragma once
-// Dialogs: windows created from a dialog template (size, style and controls from resources/),
+// Dialogs: windows created from a registered dialog template (size, style and controls),
 // initialised through OnInitDialog and ended through OnOK / OnCancel. A top-level dialog runs
 // modally through DoModal; a child dialog is created inside its parent with Create.
 // User-interface thread only.

@@ -12,6 +12,7 @@
 
 #include "platform/qt/dialog_template.h"
 #include "language/language_store.h"
+#include "shell/about_dlg.h"
 #include "tests/app/app_harness.h"
 #include "tests/support/fixtures.h"
 
@@ -358,7 +359,7 @@ TEST_F(PlayerTest, AboutBoxInTheUsersLanguageClosesWithEscapeAndWithOk) {
     // The application's icon, teal on the box's light face, left of the OK button.
     const QImage shot = Screenshot("about_french");
     const WindowGeometry face = Geometry(about);
-    const QRect okButton = platform::DialogUnitsToPixels(platform::FindDialogTemplate(100)->controls.back().units);
+    const QRect okButton = platform::DialogUnitsToPixels(AboutBoxTemplate().controls.back().units);
     int teal = 0;
     for (int y = face.y + kCaptionHeight; y < face.y + face.height; ++y) {
         for (int x = face.x; x < face.x + okButton.left(); ++x) {
@@ -374,8 +375,7 @@ TEST_F(PlayerTest, AboutBoxInTheUsersLanguageClosesWithEscapeAndWithOk) {
     about = OpenAbout(m_pid, title);
     ASSERT_NE(about, 0u);
     const WindowGeometry box = Geometry(about);
-    const QRect ok = platform::DialogUnitsToPixels(
-        platform::FindDialogTemplate(100)->controls.back().units);
+    const QRect ok = platform::DialogUnitsToPixels(AboutBoxTemplate().controls.back().units);
     Click(box.x + ok.center().x(), box.y + ok.center().y(), kLeft);
     EXPECT_TRUE(WaitForWindowGone(about));
 

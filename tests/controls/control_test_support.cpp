@@ -45,7 +45,7 @@ QImage Solid(int width, int height, QRgb colour) {
     return image;
 }
 
-CommandRecorder::CommandRecorder() : CDialogEx(134) {}
+CommandRecorder::CommandRecorder() : CDialogEx(qt_test::HostTemplate()) {}
 
 LResult CommandRecorder::WindowProc(MessageId message, WParam wParam, LParam lParam) {
     if (message == kMarker) {

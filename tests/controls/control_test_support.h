@@ -10,6 +10,7 @@
 
 #include "platform/qt/dialog.h"
 #include "tests/qt_support/qt_test_support.h"
+#include "tests/qt_support/test_dialog_templates.h"
 
 namespace control_test {
 

@@ -54,7 +54,7 @@ class ImageButton : public ::testing::Test {
 protected:
     void SetUp() override {
         App();
-        ASSERT_TRUE(m_parent.Create(134));
+        ASSERT_TRUE(m_parent.Create(qt_test::HostTemplate()));
         m_parent.show();
     }
 

@@ -34,7 +34,7 @@ protected:
         pictures.Write(QStringLiteral("up.png"), Solid(14, 12, kUp));
         pictures.Write(QStringLiteral("down.png"), Solid(14, 12, kDown));
         pictures.Write(QStringLiteral("SliderList.png"), KnobPicture());
-        ASSERT_TRUE(host.Create(134, nullptr));
+        ASSERT_TRUE(host.Create(qt_test::HostTemplate(), nullptr));
         ASSERT_TRUE(list.Create(IDD_MLISTVIEW, &host));
         list.m_nID = kListId;
         list.MoveWindow(0, 0, kListWidth, kListHeight);

@@ -35,7 +35,7 @@ protected:
         pictures.Write(QStringLiteral("strip1.png"), Solid(120, 16, kTrack));
         pictures.Write(QStringLiteral("strip2.png"), Solid(120, 16, kFill));
         pictures.Write(QStringLiteral("slider.png"), ThumbPicture());
-        ASSERT_TRUE(host.Create(134, nullptr));
+        ASSERT_TRUE(host.Create(qt_test::HostTemplate(), nullptr));
         ASSERT_TRUE(slider.Create(IDD_MPROGRESS, &host));
         slider.m_nID = kSliderId;
         slider.m_nMargin = kMargin;

@@ -42,7 +42,7 @@ class TextLabel : public ::testing::Test {
 protected:
     void SetUp() override {
         App();
-        ASSERT_TRUE(m_parent.Create(134));
+        ASSERT_TRUE(m_parent.Create(qt_test::HostTemplate()));
         m_parent.show();
     }
 

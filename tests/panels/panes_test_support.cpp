@@ -10,8 +10,6 @@
 namespace panes_test {
 namespace {
 
-constexpr platform::UINT kMainPanelTemplate = 134;
-
 class QtEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
@@ -47,8 +45,8 @@ void Press(QWidget& target, QPoint point) {
     qt_test::Release(target, point);
 }
 
-CommandRecorder::CommandRecorder() : CDialogEx(kMainPanelTemplate) {
-    Create(kMainPanelTemplate, nullptr);
+CommandRecorder::CommandRecorder() : CDialogEx(qt_test::HostTemplate()) {
+    Create(qt_test::HostTemplate(), nullptr);
     MoveWindow(platform::Rect{0, 0, 960, 650}, platform::TRUE);
 }
 

@@ -12,6 +12,7 @@
 #include "platform/qt/dialog.h"
 #include "platform/qt/file_dialog.h"
 #include "tests/qt_support/qt_test_support.h"
+#include "tests/qt_support/test_dialog_templates.h"
 
 // Failures show texts as text.
 inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }

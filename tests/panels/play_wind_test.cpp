@@ -192,16 +192,10 @@ TEST_F(VideoPane, AnMkvAndARecordingOfAnyNameAreHandedOn) {
     }
 }
 
-}  // namespace
-
-namespace {
-
-constexpr UINT kMainDialogTemplate = 102;
-
 // The main dialog runs modally, as it does in the player: the full-screen pane must still take the
 // double click and Esc from the window system.
 TEST(VideoPaneUnderModalDialog, EntersByDoubleClickLeavesByEscapeAndReturnsToItsPlace) {
-    CDialogEx mainDialog(kMainDialogTemplate);
+    CDialogEx mainDialog(qt_test::FrameTemplate());
     CPlayWind pane;
     QRect childPlace;
     bool stepsRan = false;

@@ -11,18 +11,16 @@
 #include "platform/qt/dialog.h"
 #include "platform/qt/window_video_target.h"
 #include "window_test_support.h"
+#include "tests/qt_support/test_dialog_templates.h"
 
 using namespace platform;
 using window_test::PumpUntil;
 
 namespace {
 
-constexpr UINT kMainDialogTemplate = 102;
-constexpr UINT kVideoPaneTemplate = 129;
-
 class InputLog : public CDialogEx {
 public:
-    InputLog() : CDialogEx(kVideoPaneTemplate) {}
+    InputLog() : CDialogEx(qt_test::PaneTemplate()) {}
     std::vector<WParam> keys;
     int doubleClicks = 0;
 
@@ -37,7 +35,7 @@ protected:
 };
 
 struct FullScreenRun {
-    CDialogEx mainDialog{kMainDialogTemplate};
+    CDialogEx mainDialog{qt_test::FrameTemplate()};
     InputLog pane;
     WindowVideoTarget target;
     Rect restore;          // the pane's window rectangle before full screen, screen coordinates
@@ -45,7 +43,7 @@ struct FullScreenRun {
     QRect childGeometry;
 
     void CreatePane() {
-        ASSERT_TRUE(pane.Create(kVideoPaneTemplate, &mainDialog));
+        ASSERT_TRUE(pane.Create(qt_test::PaneTemplate(), &mainDialog));
         pane.MoveWindow(12, 34, 320, 180);
         pane.ShowWindow(SW_SHOW);
         target.Attach(&pane);
@@ -114,11 +112,11 @@ TEST(FullScreen, PaneTakesKeysAndClicksUnderTheModalMainDialogAndReturnsToItsPla
 }
 
 TEST(FullScreen, EnterInAPaneLeavesItShownWhetherChildOrFullScreen) {
-    CDialogEx mainDialog(kMainDialogTemplate);
+    CDialogEx mainDialog(qt_test::FrameTemplate());
     InputLog pane;
-    ASSERT_TRUE(mainDialog.Create(kMainDialogTemplate, nullptr));
+    ASSERT_TRUE(mainDialog.Create(qt_test::FrameTemplate(), nullptr));
     mainDialog.ShowWindow(SW_SHOW);
-    ASSERT_TRUE(pane.Create(kVideoPaneTemplate, &mainDialog));
+    ASSERT_TRUE(pane.Create(qt_test::PaneTemplate(), &mainDialog));
     pane.ShowWindow(SW_SHOW);
 
     QTest::keyClick(&pane, Qt::Key_Return);

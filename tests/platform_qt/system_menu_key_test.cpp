@@ -8,6 +8,7 @@
 #include "platform/qt/button.h"
 #include "platform/qt/dialog.h"
 #include "window_test_support.h"
+#include "tests/qt_support/test_dialog_templates.h"
 
 using namespace platform;
 using window_test::PumpUntil;
@@ -16,7 +17,7 @@ namespace {
 
 class TopLog : public CDialogEx {
 public:
-    TopLog() : CDialogEx(102) {}
+    TopLog() : CDialogEx(qt_test::FrameTemplate()) {}
     std::vector<UINT> sysCommands;
 
 protected:
@@ -25,7 +26,7 @@ protected:
 
 class PaneLog : public CDialogEx {
 public:
-    PaneLog() : CDialogEx(129) {}
+    PaneLog() : CDialogEx(qt_test::PaneTemplate()) {}
     int commands = 0;
 
 protected:
@@ -39,9 +40,9 @@ TEST(SystemMenuKey, AltSpaceOnAFocusedButtonOfAPaneReachesTheTopWindowOnly) {
     TopLog top;
     PaneLog pane;
     CButton button;
-    ASSERT_TRUE(top.Create(102, nullptr));
+    ASSERT_TRUE(top.Create(qt_test::FrameTemplate(), nullptr));
     top.ShowWindow(SW_SHOW);
-    ASSERT_TRUE(pane.Create(129, &top));
+    ASSERT_TRUE(pane.Create(qt_test::PaneTemplate(), &top));
     pane.ShowWindow(SW_SHOW);
     ASSERT_TRUE(button.Create(QStringLiteral("Play"), WS_CHILD | WS_VISIBLE, Rect{0, 0, 60, 20}, &pane, 5));
     button.SetFocus();

@@ -9,6 +9,7 @@
 
 #include "shell/black_window.h"
 #include "window_test_support.h"
+#include "tests/qt_support/test_dialog_templates.h"
 
 using namespace platform;
 using window_test::FakePointer;
@@ -18,7 +19,7 @@ namespace {
 
 class Frame : public CBlackWindow {
 public:
-    explicit Frame(bool resizable = true) : CBlackWindow(102) {
+    explicit Frame(bool resizable = true) : CBlackWindow(qt_test::FrameTemplate()) {
         m_bShowIcon = m_bShowTitle = m_bShowMinButton = m_bShowMaxButton = m_bShowCloseButton = 1;
         m_bResizable = resizable ? 1 : 0;
         m_bMovable = 1;
@@ -67,7 +68,7 @@ protected:
     void Open(bool resizable = true) {
         frame = std::make_unique<Frame>(resizable);
         frame->SetPointerQuery(pointer);
-        ASSERT_TRUE(frame->Create(102, nullptr));
+        ASSERT_TRUE(frame->Create(qt_test::FrameTemplate(), nullptr));
         frame->MoveWindow(100, 100, 400, 300);
     }
 
@@ -131,7 +132,7 @@ public:
 TEST(FrameWithoutIcon, GivesTheTitleTheIconsPlace) {
     FrameWithoutIcon frame;
     frame.SetPointerQuery(std::make_shared<FakePointer>());
-    ASSERT_TRUE(frame.Create(102, nullptr));
+    ASSERT_TRUE(frame.Create(qt_test::FrameTemplate(), nullptr));
     ASSERT_TRUE(frame.CalcFrameRects(Rect{0, 0, 400, 300}));
     EXPECT_EQ(frame.m_rcTitle, (Rect{7, 0, 287, 35}));
     EXPECT_EQ(frame.m_rcIcon, (Rect{}));
@@ -328,7 +329,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(FrameTest, WithoutAGlobalPointerTheCompositorTakesDragAndResize) {
     frame = std::make_unique<Frame>();
     frame->SetPointerQuery(CreateNoPointerQuery());
-    ASSERT_TRUE(frame->Create(102, nullptr));
+    ASSERT_TRUE(frame->Create(qt_test::FrameTemplate(), nullptr));
     EXPECT_FALSE(frame->m_hCaptionThread.IsStarted());  // nothing to poll
     frame->MoveWindow(100, 100, 400, 300);
     frame->show();

@@ -6,6 +6,7 @@
 #include "controls/button_ui.h"
 #include "platform/qt/dialog.h"
 #include "window_test_support.h"
+#include "tests/qt_support/test_dialog_templates.h"
 
 using namespace platform;
 using window_test::PumpUntil;
@@ -31,7 +32,7 @@ protected:
 class ButtonTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(host.Create(134, nullptr));
+        ASSERT_TRUE(host.Create(qt_test::HostTemplate(), nullptr));
         ASSERT_TRUE(button.Create(QString(), WS_VISIBLE, Rect{10, 10, 10 + kWidth, 10 + kHeight}, &host, 5));
         button.m_crNormalFill = 0xFFFF0000;
         button.m_crNormalBorder = 0xFF0000FF;
@@ -55,7 +56,7 @@ protected:
         return image;
     }
 
-    CDialogEx host{134};
+    CDialogEx host{qt_test::HostTemplate()};
     CountingButton button;
 };
 

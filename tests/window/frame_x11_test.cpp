@@ -12,6 +12,7 @@
 #include "private_display.h"
 #include "shell/black_window.h"
 #include "tests/qt_support/qt_test_support.h"
+#include "tests/qt_support/test_dialog_templates.h"
 
 using namespace platform;
 using qt_test::PumpUntil;
@@ -41,7 +42,7 @@ bool PointerTo(int x, int y) { return Xdo({"mousemove", QString::number(x), QStr
 
 class Frame : public CBlackWindow {
 public:
-    Frame() : CBlackWindow(102) {
+    Frame() : CBlackWindow(qt_test::FrameTemplate()) {
         m_bShowIcon = m_bShowTitle = m_bShowMinButton = m_bShowMaxButton = m_bShowCloseButton = 1;
         m_bResizable = 1;
         m_bMovable = 1;
@@ -60,7 +61,7 @@ TEST(FrameUnderX11, MovesResizesAndClosesThroughItsOwnCaption) {
     ASSERT_TRUE(pointer);
     Frame frame;
     frame.SetPointerQuery(pointer);
-    ASSERT_TRUE(frame.Create(102, nullptr));
+    ASSERT_TRUE(frame.Create(qt_test::FrameTemplate(), nullptr));
     frame.MoveWindow(100, 100, 400, 300);
     frame.show();
     ASSERT_TRUE(PumpUntil([&] { return frame.windowHandle() && frame.windowHandle()->isExposed(); }));

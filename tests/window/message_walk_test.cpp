@@ -10,6 +10,7 @@
 #include "platform/qt/button.h"
 #include "platform/qt/dialog.h"
 #include "platform/sync.h"
+#include "tests/qt_support/test_dialog_templates.h"
 #include "window_test_support.h"
 
 using namespace platform;
@@ -50,15 +51,15 @@ private:
 class Family : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(top.Create(134, nullptr));
-        ASSERT_TRUE(child.Create(131, &top));
-        ASSERT_TRUE(grandchild.Create(137, &child));
+        ASSERT_TRUE(top.Create(qt_test::HostTemplate(), nullptr));
+        ASSERT_TRUE(child.Create(qt_test::BarTemplate(), &top));
+        ASSERT_TRUE(grandchild.Create(qt_test::StripTemplate(), &child));
     }
 
     std::vector<std::string> log;
-    Pane top{134, "top", log};
-    Pane child{131, "child", log};
-    Pane grandchild{137, "grandchild", log};
+    Pane top{qt_test::HostTemplate(), "top", log};
+    Pane child{qt_test::BarTemplate(), "child", log};
+    Pane grandchild{qt_test::StripTemplate(), "grandchild", log};
 };
 
 TEST_F(Family, PostedCommandIsOfferedFromTargetUpToTopBeforeTheTargetActs) {
@@ -106,7 +107,7 @@ TEST_F(Family, EscapeEndsAtTheInnermostDialog) {
 
 class ModalBox : public CDialogEx {
 public:
-    explicit ModalBox(bool endAtInit) : CDialogEx(100), m_bEndAtInit(endAtInit) {}
+    explicit ModalBox(bool endAtInit) : CDialogEx(qt_test::BoxTemplate()), m_bEndAtInit(endAtInit) {}
     int oks = 0;
 
 protected:
@@ -147,7 +148,7 @@ TEST(Modal, UnknownTemplateFails) {
 
 class BoundBox : public CDialogEx {
 public:
-    BoundBox() : CDialogEx(100) {}
+    BoundBox() : CDialogEx(qt_test::BoxTemplate()) {}
     CButton ok;
     bool bound = false;
     int oks = 0;
@@ -159,7 +160,7 @@ protected:
 
 TEST(Binding, ControlTakesOverTheTemplateButtonAndItsClicksReachTheDialog) {
     BoundBox box;
-    ASSERT_TRUE(box.Create(100, nullptr));
+    ASSERT_TRUE(box.Create(qt_test::BoxTemplate(), nullptr));
     ASSERT_TRUE(box.bound);
     EXPECT_EQ(box.ok.GetWindowText(), "OK");
     EXPECT_EQ(box.ok.GetDlgCtrlID(), IDOK);
@@ -171,7 +172,7 @@ TEST(Binding, ControlTakesOverTheTemplateButtonAndItsClicksReachTheDialog) {
 
 TEST(Binding, ReleaseOutsideTheButtonIsNoClick) {
     BoundBox box;
-    ASSERT_TRUE(box.Create(100, nullptr));
+    ASSERT_TRUE(box.Create(qt_test::BoxTemplate(), nullptr));
     window_test::Press(box.ok, QPoint(5, 5));
     window_test::Move(box.ok, QPoint(-20, 5), Qt::LeftButton);
     window_test::Release(box.ok, QPoint(-20, 5));

@@ -9,6 +9,7 @@
 #include "platform/qt/dialog_template.h"
 #include "platform/qt/static.h"
 #include "platform/qt/tooltip.h"
+#include "tests/qt_support/test_dialog_templates.h"
 #include "window_test_support.h"
 
 using namespace platform;
@@ -32,7 +33,7 @@ protected:
 
 class HubLog : public CDialogEx {
 public:
-    HubLog() : CDialogEx(134) {}
+    HubLog() : CDialogEx(qt_test::HostTemplate()) {}
     int seen = 0;
     BOOL PreTranslateMessage(Message& message) override {
         if (message.message == WM_COMMAND) ++seen;
@@ -41,16 +42,32 @@ public:
 };
 
 TEST(BaseWindow, CreationSendsTheFirstSizeAndMovesSendMore) {
-    SizeLog pane(138);
+    SizeLog pane(qt_test::PathLineTemplate());
     HubLog parent;
-    ASSERT_TRUE(parent.Create(134, nullptr));
-    ASSERT_TRUE(pane.Create(138, &parent));
+    ASSERT_TRUE(parent.Create(qt_test::HostTemplate(), nullptr));
+    ASSERT_TRUE(pane.Create(qt_test::PathLineTemplate(), &parent));
     ASSERT_EQ(pane.sizes.size(), 1u);
     EXPECT_EQ(pane.sizes[0], QSize(DialogUnitsToPixelsX(309), DialogUnitsToPixelsY(36)));
     pane.MoveWindow(0, 0, 300, 38);
     pane.MoveWindow(5, 5, 300, 38);  // a move without a new size sends nothing
     EXPECT_EQ(pane.sizes.back(), QSize(300, 38));
     EXPECT_EQ(pane.sizes.size(), 2u);
+}
+
+// A dialog keeps the template it found for its whole life, so neither a second registration of
+// its id nor the registrations of other ids may change or move it.
+TEST(BaseWindow, FirstTemplateOfAnIdStandsWhereItWasFound) {
+    constexpr UINT kId = 9500;
+    ASSERT_EQ(FindDialogTemplate(kId), nullptr);
+    EXPECT_EQ(RegisterDialogTemplate(ChildDialogTemplate(kId, 50, 30)), kId);
+    const DialogTemplate* found = FindDialogTemplate(kId);
+    ASSERT_NE(found, nullptr);
+
+    RegisterDialogTemplate(ChildDialogTemplate(kId, 80, 40));
+    for (UINT other = kId + 1; other <= kId + 64; ++other) RegisterDialogTemplate(ChildDialogTemplate(other, 1, 1));
+    EXPECT_EQ(FindDialogTemplate(kId), found);
+    EXPECT_EQ(found->widthUnits, 50);
+    EXPECT_EQ(found->heightUnits, 30);
 }
 
 TEST(BaseWindow, DialogUnitsFollowTheDialogFont) {
@@ -61,9 +78,9 @@ TEST(BaseWindow, DialogUnitsFollowTheDialogFont) {
 
 TEST(BaseWindow, ChildTurnedPopupStaysInItsParentsFamily) {
     HubLog parent;
-    SizeLog pane(129);
-    ASSERT_TRUE(parent.Create(134, nullptr));
-    ASSERT_TRUE(pane.Create(129, &parent));
+    SizeLog pane(qt_test::PaneTemplate());
+    ASSERT_TRUE(parent.Create(qt_test::HostTemplate(), nullptr));
+    ASSERT_TRUE(pane.Create(qt_test::PaneTemplate(), &parent));
     pane.MoveWindow(10, 20, 200, 100);
     pane.ShowWindow(SW_SHOW);
 
@@ -80,9 +97,9 @@ TEST(BaseWindow, ChildTurnedPopupStaysInItsParentsFamily) {
 }
 
 TEST(BaseWindow, StaticControlOfTheTemplateShortensPathsInTheMiddle) {
-    CDialogEx bar(138);
-    ASSERT_TRUE(bar.Create(138, nullptr));
-    auto* text = dynamic_cast<CStatic*>(bar.GetDlgItem(1002));
+    CDialogEx bar(qt_test::PathLineTemplate());
+    ASSERT_TRUE(bar.Create(qt_test::PathLineTemplate(), nullptr));
+    auto* text = dynamic_cast<CStatic*>(bar.GetDlgItem(qt_test::kPathLineTextId));
     ASSERT_NE(text, nullptr);
     text->SetWindowText("/recordings/cameras/front-door/2024-05-01/very-long-recording-name.mp4");
     const QString shown = text->DisplayText(120);
@@ -92,8 +109,8 @@ TEST(BaseWindow, StaticControlOfTheTemplateShortensPathsInTheMiddle) {
 }
 
 TEST(Tooltip, ShowsAfterTheDelayWhileOverTheToolAndHidesOnLeave) {
-    CDialogEx tool(133);
-    ASSERT_TRUE(tool.Create(133, nullptr));
+    CDialogEx tool(qt_test::ToolTemplate());
+    ASSERT_TRUE(tool.Create(qt_test::ToolTemplate(), nullptr));
     tool.ShowWindow(SW_SHOW);
     CToolTipCtrl tip;
     ASSERT_TRUE(tip.Create(&tool));
@@ -107,8 +124,8 @@ TEST(Tooltip, ShowsAfterTheDelayWhileOverTheToolAndHidesOnLeave) {
 }
 
 TEST(Tooltip, EmptyTextShowsNothing) {
-    CDialogEx tool(133);
-    ASSERT_TRUE(tool.Create(133, nullptr));
+    CDialogEx tool(qt_test::ToolTemplate());
+    ASSERT_TRUE(tool.Create(qt_test::ToolTemplate(), nullptr));
     tool.ShowWindow(SW_SHOW);
     CToolTipCtrl tip;
     tip.Create(&tool);

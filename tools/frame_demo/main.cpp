@@ -7,11 +7,18 @@
 #include <array>
 
 #include "controls/button_ui.h"
+#include "platform/qt/dialog_template.h"
 #include "shell/black_window.h"
 
 using namespace platform;
 
 namespace {
+
+// The demo's own templates: a frame the size of the player's main window, and its content pane.
+UINT DemoFrameTemplate() {
+    return RegisterDialogTemplate(DialogTemplate{1, kPopupDialogStyle | WS_VISIBLE, WS_EX_APPWINDOW, 640, 400, {}});
+}
+UINT DemoPanelTemplate() { return RegisterDialogTemplate(ChildDialogTemplate(2, 600, 340)); }
 
 void Style(CButtonUI& button, int shape) {
     button.m_nStyle = shape;
@@ -28,7 +35,7 @@ void Style(CButtonUI& button, int shape) {
 
 class Panel : public CDialogEx {
 public:
-    Panel() : CDialogEx(134) {}
+    Panel() : CDialogEx(DemoPanelTemplate()) {}
 
     void Populate() {
         const char* const names[4] = {"Normal", "Hover", "Pressed", "Disabled"};
@@ -63,7 +70,7 @@ private:
 
 class DemoFrame : public CBlackWindow {
 public:
-    DemoFrame() : CBlackWindow(102) {
+    DemoFrame() : CBlackWindow(DemoFrameTemplate()) {
         m_bShowIcon = m_bShowTitle = m_bShowMinButton = m_bShowMaxButton = m_bShowCloseButton = 1;
         m_bResizable = 1;
         m_bMovable = 1;
@@ -73,7 +80,7 @@ protected:
     BOOL OnInitDialog() override {
         CBlackWindow::OnInitDialog();
         SetWindowText("Telvane");
-        m_panel.Create(134, this);
+        m_panel.Create(DemoPanelTemplate(), this);
         m_panel.Populate();
         PlacePanel();
         m_panel.ShowWindow(SW_SHOW);
