@@ -203,7 +203,6 @@ void COrvexDlg::OnSysCommand(UINT id, LParam lParam) {
     }
 }
 
-// Named as the keys that do the same, in the About box's words; the export only while a file plays.
 // Named as the key that does the same; there is nothing to play until the playlist has a selection.
 void COrvexDlg::AddPlaySelectedEntry(QMenu& menu) {
     menu.addSeparator();
@@ -213,6 +212,7 @@ void COrvexDlg::AddPlaySelectedEntry(QMenu& menu) {
     entry->setEnabled(m_mainPanel.HasSelectedEntries());
 }
 
+// Named as the keys that do the same, in the About box's words; the export only while a file plays.
 void COrvexDlg::AddClockEntries(QMenu& menu) {
     QString playing;
     int64_t positionMs = 0;
