@@ -47,6 +47,8 @@ BOOL CMListView::RemoveAll() {
         CsGuard lock(m_csItems);
         m_arItems.clear();
     }
+    // The next folder's rows are other files: only the current row's place is kept.
+    m_selection = Selection{{}, m_nSel};
     RedrawNow();
     return TRUE;
 }
@@ -61,6 +63,27 @@ bool CMListView::GetItemText(int index, QString& text) const { return ItemAt(ind
 bool CMListView::GetSelectedText(QString& text) const {
     text.clear();
     return ItemAt(m_nSel, text);
+}
+
+bool CMListView::GetSelectedTexts(QStringList& texts) const {
+    texts.clear();
+    const int count = GetCount();
+    for (int item = 0; item < count; ++item) {
+        QString text;
+        if (IsItemSelected(item) && ItemAt(item, text)) texts << text;
+    }
+    return !texts.isEmpty();
+}
+
+bool CMListView::IsItemSelected(int item) const {
+    if (!m_bSelShown) return false;
+    return m_selection.items.empty() ? item == m_nSel : m_selection.items.contains(item);
+}
+
+CMListView::Selection CMListView::ShownSelection() const {
+    if (!m_bSelShown) return Selection{{}, m_selection.anchor};
+    if (m_selection.items.empty()) return Selection{{m_nSel}, m_selection.anchor};
+    return m_selection;
 }
 
 bool CMListView::ItemAt(int index, QString& text) const {
@@ -109,6 +132,19 @@ int CMListView::RowAt(int y, int firstRowHeight) {
 
 int CMListView::LimitThumbPos(int thumbPos, int trackLength, int thumbLength) {
     return std::max(0, std::min(thumbPos, trackLength - thumbLength));
+}
+
+CMListView::Selection CMListView::PressItem(const Selection& before, int item, UINT flags) {
+    Selection after = before;
+    if (flags & MK_SHIFT) {
+        if (!(flags & MK_CONTROL)) after.items.clear();
+        for (int i = std::min(before.anchor, item); i <= std::max(before.anchor, item); ++i) after.items.insert(i);
+        return after;
+    }
+    if (!(flags & MK_CONTROL)) after.items.clear();
+    if (!after.items.erase(item)) after.items.insert(item);
+    after.anchor = item;
+    return after;
 }
 
 BOOL CMListView::OnInitDialog() {
@@ -179,9 +215,9 @@ void CMListView::DrawRows(QPainter& painter, const ScrollLayout& layout, int ite
         const int item = layout.firstItem + j;
         QString text;
         if (!ItemAt(item, text)) continue;
-        const RowLook look = m_bSelShown && item == m_nSel ? RowLook::kSelected
-                             : j == hoverRow               ? RowLook::kHover
-                                                           : RowLook::kNormal;
+        const RowLook look = IsItemSelected(item) ? RowLook::kSelected
+                             : j == hoverRow      ? RowLook::kHover
+                                                  : RowLook::kNormal;
         DrawRow(rowPainter, QRect(0, kRowHeight * j, rowWidth, kRowHeight), text, look);
     }
     // Only the lower part of a partly scrolled top row shows.
@@ -203,24 +239,33 @@ void CMListView::DrawRow(QPainter& painter, const QRect& row, const QString& tex
 }
 
 // A press on a row chooses it before the rows are drawn, so the old selection is not shown beside it.
+// While the button is held the press follows the pointer, always from the selection it started with.
 void CMListView::SelectPressedRow(const ScrollLayout& layout, int itemCount) {
     if (m_bThumbDrag || !m_bHover || !m_bPressed) return;
     const int row = RowAt(m_nMouseY, layout.firstRowHeight);
     const int item = layout.firstItem + row;
     QString text;
     if (row < 0 || row > layout.visibleRows || item >= itemCount || !ItemAt(item, text)) return;
+    m_selection = PressItem(m_selAtPress, item, m_nPressFlags);
     m_nSel = item;
-    m_bSelShown = 1;
+    // Ctrl may take away the last chosen row.
+    m_bSelShown = m_selection.items.empty() ? 0 : 1;
 }
 
-void CMListView::OnLButtonDown(UINT, Point point) {
+void CMListView::StartPress(UINT flags) {
+    m_bPressed = 1;
+    m_selAtPress = ShownSelection();
+    m_nPressFlags = flags & (MK_CONTROL | MK_SHIFT);
+}
+
+void CMListView::OnLButtonDown(UINT flags, Point point) {
     SetFocus();
     if (PtInRect(m_rcTrack, point) && GetCount() > 0) {
         const int thumbTop = kTrackTop + m_nThumbPos;
         if (point.y >= thumbTop && point.y < thumbTop + m_nThumbLen) m_bThumbDrag = 1;
         else MoveThumbTo(point.y - kTrackTop);
     } else if (PtInRect(m_rcRows, point)) {
-        m_bPressed = 1;
+        StartPress(flags);
     } else {
         return;
     }
@@ -235,7 +280,8 @@ void CMListView::OnLButtonUp(UINT, Point) {
 
 void CMListView::OnLButtonDblClk(UINT, Point point) {
     if (!PtInRect(m_rcRows, point)) return;
-    m_bPressed = 1;
+    // The double-clicked row plays alone, so it is chosen alone, whatever keys are held.
+    StartPress(0);
     // The repaint chooses the row under the pointer, which the parent reads on the command.
     RedrawNow();
     if (CWnd* parent = GetParent()) parent->PostMessage(WM_COMMAND, static_cast<WParam>(m_nID), 0);

@@ -2,8 +2,11 @@
 // The skinned single-column list of the playlist: up to 1000 texts in rows of 35 pixels, the row
 // under the pointer and the selected row highlighted, a scroll bar of its own (two arrow pictures,
 // a track and a thumb picture) moved by pressing, dragging and the wheel, which scrolls the rows by
-// pixels. A double click on the rows first repaints, which makes the row under the pointer the
-// selection, then posts WM_COMMAND (m_nID, 0) to the parent, which reads it with GetSelectedText.
+// pixels. A press chooses the row under the pointer alone; with Ctrl it adds or takes away that
+// row, with Shift it chooses the rows from the last row pressed to it, so several rows can be
+// chosen together (GetSelectedTexts). A double click on the rows first repaints, which makes the
+// row under the pointer the selection alone, then posts WM_COMMAND (m_nID, 0) to the parent, which
+// reads it with GetSelectedText.
 //
 // Threads: AddItem, GetCount and GetItemText may be called from any thread; they take m_csItems,
 // one access at a time, and never touch the widget. Everything else, RemoveAll and GetSelectedText
@@ -13,8 +16,10 @@
 #include <QImage>
 #include <QRect>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "platform/geometry.h"
@@ -48,6 +53,13 @@ public:
         friend bool operator==(const ScrollLayout&, const ScrollLayout&) = default;
     };
 
+    // The rows chosen with the mouse.
+    struct Selection {
+        std::set<int> items;
+        int anchor = 0;  // where a Shift press's range starts: the last row pressed without Shift
+        friend bool operator==(const Selection&, const Selection&) = default;
+    };
+
     explicit CMListView(platform::CWnd* parent = nullptr);
     ~CMListView() override;
 
@@ -60,6 +72,9 @@ public:
     bool GetItemText(int index, QString& text) const;
     // The text of item m_nSel, and whether it is non-empty; false and empty when there is none.
     bool GetSelectedText(QString& text) const;
+    // The texts of the rows drawn as selected, in the list's order, empty ones left out; false
+    // when there are none.
+    bool GetSelectedTexts(QStringList& texts) const;
 
     static Areas LayoutAreas(int width, int height);
     static int ThumbLength(int itemCount, int trackLength);
@@ -69,6 +84,10 @@ public:
     static int RowAt(int y, int firstRowHeight);
     // thumbPos kept within the thumb's travel, 0 when there is none.
     static int LimitThumbPos(int thumbPos, int trackLength, int thumbLength);
+    // What a press on item with flags (MK_CONTROL, MK_SHIFT) makes of the selection before it: the
+    // item alone; with Ctrl the item added or taken away; with Shift the range from the anchor to
+    // the item, instead of the selection or, with Ctrl as well, added to it.
+    static Selection PressItem(const Selection& before, int item, platform::UINT flags);
 
     std::unique_ptr<QImage> m_pUpImage;
     std::unique_ptr<QImage> m_pDownImage;
@@ -90,6 +109,11 @@ public:
     int m_nThumbPos = 0;
     int m_nWheelRemainder = 0;  // wheel delta not yet turned into a whole notch
     int m_bThumbDrag = 0;
+    // The rows drawn as selected while m_bSelShown is 1; none means m_nSel alone, as after
+    // RemoveAll, which keeps only the current row.
+    Selection m_selection;
+    Selection m_selAtPress;    // the selection shown when the button went down
+    platform::UINT m_nPressFlags = 0;  // MK_CONTROL and MK_SHIFT of that press
 
 protected:
     platform::BOOL OnInitDialog() override;
@@ -113,6 +137,9 @@ private:
     void DrawRows(QPainter& painter, const ScrollLayout& layout, int itemCount, int width, int height);
     static void DrawRow(QPainter& painter, const QRect& row, const QString& text, RowLook look);
     void SelectPressedRow(const ScrollLayout& layout, int itemCount);
+    bool IsItemSelected(int item) const;
+    Selection ShownSelection() const;
+    void StartPress(platform::UINT flags);
     bool ItemAt(int index, QString& text) const;
     void MoveThumbTo(int thumbPos);
     void RedrawNow();

@@ -25,6 +25,8 @@ constexpr platform::UINT kLastControlBarCommand = ID_CONVERT;
 constexpr platform::UINT ID_PLAYLIST_ADD_FOLDER = 17;
 constexpr platform::UINT ID_PLAYLIST_DELETE = 18;
 constexpr platform::UINT ID_PLAYLIST_PLAY = 19;
+// A key only, posted to the main panel: the selected entries played together.
+constexpr platform::UINT ID_PLAYLIST_PLAY_SELECTED = 20;
 
 // Status bar.
 constexpr platform::UINT ID_TOGGLE_FULL_SCREEN = 33;

@@ -145,6 +145,14 @@ BOOL CListWind::GetCurrentPath(QString& path) const {
     return TRUE;
 }
 
+BOOL CListWind::GetSelectedPaths(QStringList& paths) const {
+    paths.clear();
+    QStringList names;
+    if (m_strFolder.isEmpty() || !m_listFiles.GetSelectedTexts(names)) return FALSE;
+    for (const QString& name : names) paths << m_strFolder + name;
+    return TRUE;
+}
+
 BOOL CListWind::GetSnapshotFolder(QString& folder) const {
     if (m_nPathSource == 0 && !m_strFolder.isEmpty()) {
         folder = m_strFolder;

@@ -44,6 +44,9 @@ public:
     platform::BOOL ChooseFiles(QStringList& paths);
     // The scanned folder followed by the current entry's name; FALSE when either is empty.
     platform::BOOL GetCurrentPath(QString& path) const;
+    // The scanned folder followed by each selected entry's name, in the list's order; FALSE when
+    // there is no folder or no entry is selected.
+    platform::BOOL GetSelectedPaths(QStringList& paths) const;
     // The folder of the last folder scan or of the last file chosen, whichever came last.
     platform::BOOL GetSnapshotFolder(QString& folder) const;
 

@@ -41,6 +41,7 @@ constexpr KeyShortcut kShortcuts[] = {
     {Qt::Key_E, kCtrl, KeyAction::ExportClip, 0, false, "Ctrl+E", "Export the marked clip"},
     {Qt::Key_U, kNone, KeyAction::ClockZone, 0, false, "U", "Recorded time in UTC"},
     {Qt::Key_S, kCtrl, KeyAction::Command, ID_SNAPSHOT_TILES, false, "Ctrl+S", "Snapshot of every camera"},
+    {Qt::Key_G, kNone, KeyAction::Command, ID_PLAYLIST_PLAY_SELECTED, false, "G", "Play the selected files together"},
 };
 
 }  // namespace

@@ -10,6 +10,7 @@
 // OnDestroy stops and joins the thread before the panes' windows or the session go.
 
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 #include <atomic>
 #include <memory>
@@ -53,6 +54,12 @@ public:
     // Several files (the command line, the open dialog) play side by side as a camera grid, in step
     // by their clocks (main_dlg_grid.cpp); a single one plays as any file does.
     void PlayFiles(const QStringList& paths, int source);
+    // The playlist's selected entries, in the list's order, played as PlayFiles plays several
+    // files; one selected entry plays as a double click on it does. Nothing without a selection.
+    void PlaySelectedEntries();
+    bool HasSelectedEntries() const;
+    // The files of the camera grid shown, in the order of its tiles; none without a grid.
+    QStringList GridFiles() const;
     // The file being played and where it is; false when no file plays.
     bool GetPlayingFile(QString& path, int64_t& positionMs) const;
 

@@ -88,6 +88,7 @@ BOOL CMainDlg::PreTranslateMessage(Message& message) {
             {ID_PLAYLIST_ADD_FOLDER, &CMainDlg::OnNothing},
             {ID_PLAYLIST_DELETE, &CMainDlg::OnNothing},
             {ID_PLAYLIST_PLAY, &CMainDlg::OnPlaylistPlay},
+            {ID_PLAYLIST_PLAY_SELECTED, &CMainDlg::PlaySelectedEntries},
             {ID_TOGGLE_FULL_SCREEN, &CMainDlg::OnToggleFullScreen},
             {ID_SNAPSHOT, &CMainDlg::OnSnapshot},
             {ID_PLAY_DROPPED_FILE, &CMainDlg::OnPlayDroppedFile},

@@ -35,6 +35,25 @@ void CMainDlg::PlayFiles(const QStringList& paths, int source) {
     if (!failures.isEmpty()) AfxMessageBox(PaneText(main_panel::kOpenFailedText) + QStringLiteral("\n\n") + failures.join(QLatin1Char('\n')), MB_ICONERROR);
 }
 
+void CMainDlg::PlaySelectedEntries() {
+    QStringList paths;
+    if (!m_wndList.GetSelectedPaths(paths)) return;
+    PlayFiles(paths, kSourcePlaylist);
+    RedrawNow(m_wndPlay);
+}
+
+bool CMainDlg::HasSelectedEntries() const {
+    QStringList paths;
+    return m_wndList.GetSelectedPaths(paths);
+}
+
+QStringList CMainDlg::GridFiles() const {
+    QStringList files;
+    if (!IsGridShown()) return files;
+    for (int i = 0; i < m_pGrid->TileCount(); ++i) files << m_pGrid->TileFile(i);
+    return files;
+}
+
 bool CMainDlg::IsGridShown() const { return m_pGrid && m_pGrid->IsOpen(); }
 
 bool CMainDlg::SeekGridBy(int deltaMs) {

@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <optional>
 
+#include "panels/command_ids.h"
 #include "platform/qt/dialog_template.h"
 #include "platform/qt/message_box.h"
 #include "platform/qt/resource_table.h"
@@ -209,6 +210,15 @@ void COrvexDlg::OnSysCommand(UINT id, LParam lParam) {
     }
 }
 
+// Named as the key that does the same; there is nothing to play until the playlist has a selection.
+void COrvexDlg::AddPlaySelectedEntry(QMenu& menu) {
+    menu.addSeparator();
+    QAction* entry =
+        AddCommand(menu, KeyDescription(KeyAction::Command, ID_PLAYLIST_PLAY_SELECTED), ID_PLAY_SELECTED_TOGETHER);
+    entry->setObjectName(QStringLiteral("playSelectedEntry"));
+    entry->setEnabled(m_mainPanel.HasSelectedEntries());
+}
+
 // Named as the keys that do the same, in the About box's words; the export only while a file plays.
 void COrvexDlg::AddClockEntries(QMenu& menu) {
     QString playing;
@@ -225,10 +235,11 @@ void COrvexDlg::AddClockEntries(QMenu& menu) {
 
 BOOL COrvexDlg::OnCommand(WParam wParam, LParam lParam) {
     const UINT id = LoWord(wParam);
-    if (id == ID_EXPORT_CLIP || id == ID_CLOCK_IN_UTC) {
-        if (id == ID_EXPORT_CLIP) m_mainPanel.ExportClip();
-        else m_mainPanel.ToggleClockZone();
-        return TRUE;
+    switch (id) {
+    case ID_EXPORT_CLIP: m_mainPanel.ExportClip(); return TRUE;
+    case ID_CLOCK_IN_UTC: m_mainPanel.ToggleClockZone(); return TRUE;
+    case ID_PLAY_SELECTED_TOGETHER: m_mainPanel.PlaySelectedEntries(); return TRUE;
+    default: break;
     }
     const bool forwarded =
         id == ID_SHOW_ABOUT || (id >= ID_LANGUAGE_FIRST && id <= ID_LANGUAGE_FORWARDED_LAST);
@@ -275,6 +286,7 @@ void COrvexDlg::ShowCaptionMenu(Point point) {
         AddCommand(*languages, ToQString(CleanLanguageText(store.InstalledLanguageName(k))),
                    ID_LANGUAGE_FIRST + static_cast<UINT>(k));
     }
+    AddPlaySelectedEntry(menu);
     AddClockEntries(menu);
     if (!aboutText.isEmpty()) {
         menu.addSeparator();

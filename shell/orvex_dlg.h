@@ -21,6 +21,8 @@ constexpr platform::UINT ID_LANGUAGE_FIRST = 34801;
 // recorded time as UTC.
 constexpr platform::UINT ID_EXPORT_CLIP = 34830;
 constexpr platform::UINT ID_CLOCK_IN_UTC = 34831;
+// The caption menu's entry that plays the playlist's selected entries together.
+constexpr platform::UINT ID_PLAY_SELECTED_TOGETHER = 34832;
 constexpr platform::UINT ID_LANGUAGE_LAST = 34819;
 // Only the first seven languages of the menu have handlers; later ones are listed and do nothing.
 constexpr platform::UINT ID_LANGUAGE_FORWARDED_LAST = 34807;
@@ -55,6 +57,7 @@ private:
     void BuildSystemMenu();
     void ShowSystemMenu(platform::Point screenPoint);
     void ShowCaptionMenu(platform::Point clientPoint);
+    void AddPlaySelectedEntry(QMenu& menu);
     void AddClockEntries(QMenu& menu);
     void ApplyStartupRect();
     static int64_t TakeRestartPosition();

@@ -276,14 +276,12 @@ protected:
         return dialog;
     }
 
-    // Fills the playlist from folder through its add button and plays the first entry by a double
-    // click on it.
-    void ScanFolderAndPlayFirstEntry(const std::string& folder, const std::string& shotName) {
+    // Fills the playlist from folder through its add button.
+    void ScanFolder(const std::string& folder, const std::string& shotName) {
         const WindowGeometry p = Panel();
         const ListWindLayout list = ComputeListWindLayout(kPlaylistWidth, p.height);
         const int listLeft = p.x + p.width - kPlaylistWidth;
-        const int rowX = listLeft + list.files.left + 40;
-        const int rowY = p.y + list.files.top + 17;
+        const WindowGeometry firstRow = PlaylistRow(0);
         const QImage emptyList = Screenshot(shotName + "_empty_list");
         const std::set<unsigned long> mainOnly = Windows();
         Click(listLeft + (list.add.left + list.add.right) / 2, p.y + (list.add.top + list.add.bottom) / 2, kLeft);
@@ -293,9 +291,39 @@ protected:
         RunCommand("xdotool type --delay 20 '" + folder + "'");
         Keys("Return");
         ASSERT_TRUE(WaitForWindowGone(folderDialog));
-        ASSERT_TRUE(WaitForChange(emptyList, WindowGeometry{rowX - 30, rowY - 8, 150, 16}, shotName + "_scanned"))
+        ASSERT_TRUE(WaitForChange(emptyList, WindowGeometry{firstRow.x - 20, firstRow.y + 1, 150, 16}, shotName + "_scanned"))
             << "the folder's file is listed";
-        RunCommand("xdotool mousemove " + std::to_string(rowX) + " " + std::to_string(rowY) +
+    }
+
+    // A place on the playlist's row, at its text, on the screen.
+    WindowGeometry PlaylistRow(int row) const {
+        const WindowGeometry p = Panel();
+        const ListWindLayout list = ComputeListWindLayout(kPlaylistWidth, p.height);
+        const int listLeft = p.x + p.width - kPlaylistWidth;
+        return {listLeft + list.files.left + 30, p.y + list.files.top + 8 + 35 * row, 20, 20};
+    }
+
+    // Whether the row's right end, clear of its text, has the chosen rows' fill.
+    bool RowDrawnChosen(const QImage& shot, int row) const {
+        const WindowGeometry at = PlaylistRow(row);
+        return QColor(shot.pixel(at.x + 170, at.y + 10)) == QColor(0x66, 0x8B, 0x8B);
+    }
+
+    // A click on the playlist's row with the keys named (xdotool's names, "ctrl", "shift") held;
+    // the pointer rests on the row first, as the list takes a press after it has seen the pointer.
+    void ClickPlaylistRow(int row, const std::string& heldKey = "") const {
+        const WindowGeometry at = PlaylistRow(row);
+        const std::string click = heldKey.empty() ? "click 1" : "keydown " + heldKey + " click 1 keyup " + heldKey;
+        RunCommand("xdotool mousemove " + std::to_string(at.x + 10) + " " + std::to_string(at.y + 10) +
+                   " sleep 0.2 " + click);
+    }
+
+    // Fills the playlist from folder through its add button and plays the first entry by a double
+    // click on it.
+    void ScanFolderAndPlayFirstEntry(const std::string& folder, const std::string& shotName) {
+        ASSERT_NO_FATAL_FAILURE(ScanFolder(folder, shotName));
+        const WindowGeometry at = PlaylistRow(0);
+        RunCommand("xdotool mousemove " + std::to_string(at.x + 10) + " " + std::to_string(at.y + 10) +
                    " sleep 0.2 click --repeat 2 --delay 80 1");
     }
 
@@ -1070,5 +1098,29 @@ TEST_F(GridTest, FourRecordingsPlayInStepByTheirClocksAndTheSelectedOneIsHeard) 
         << "the selected tile alone over the pane";
     doubleClickTile();
     EXPECT_TRUE(WaitForColourAt(middle, Colour::Black, "grid_again")) << "the grid again";
+    EXPECT_EQ(SanitizerReports(), "");
+}
+
+// The four cameras' files scanned into the playlist, chosen there with a click, Shift and Ctrl,
+// and played together by G: the grid shows them in step.
+TEST_F(GridTest, RowsChosenInThePlaylistPlayTogether) {
+    const std::string cameras = m_media + "/cameras";
+    fs::create_directory(cameras);
+    for (const Camera& camera : kCameras) fs::rename(PathOf(camera), cameras + "/" + camera.name);
+    StartShown();
+    ASSERT_NO_FATAL_FAILURE(ScanFolder(cameras, "playlist_cameras"));
+    ClickPlaylistRow(0);
+    ClickPlaylistRow(2, "shift");
+    ClickPlaylistRow(3, "ctrl");
+    ParkPointer();
+    EXPECT_TRUE(Eventually([&] {
+        const QImage shot = Screenshot("playlist_chosen");
+        for (int row = 0; row < 4; ++row)
+            if (!RowDrawnChosen(shot, row)) return false;
+        return true;
+    })) << "the four rows are drawn chosen";
+    Keys("g");
+    EXPECT_TRUE(WaitUntil([&] { return InStep(TileColours("playlist_grid"), {0, 1, 2, 3}); }, 15000)) << Log();
+    Screenshot("playlist_grid_playing");
     EXPECT_EQ(SanitizerReports(), "");
 }

@@ -130,6 +130,28 @@ TEST(ListArithmetic, ThumbStaysWithinItsTravel) {
         EXPECT_EQ(CMListView::LimitThumbPos(c.pos, c.track, c.thumb), c.limited) << c.pos;
 }
 
+TEST(ListArithmetic, PressesChooseAloneToggleWithCtrlAndRangeWithShift) {
+    using Selection = CMListView::Selection;
+    struct Case {
+        const char* name;
+        Selection before;
+        int item;
+        UINT flags;
+        Selection after;
+    };
+    const Case cases[] = {
+        {"a plain press chooses the row alone", {{1, 3}, 3}, 5, 0, {{5}, 5}},
+        {"Ctrl adds a row", {{1}, 1}, 4, MK_CONTROL, {{1, 4}, 4}},
+        {"Ctrl takes a chosen row away", {{1, 4}, 4}, 1, MK_CONTROL, {{4}, 1}},
+        {"Ctrl may take the last row away", {{2}, 2}, 2, MK_CONTROL, {{}, 2}},
+        {"Shift chooses the range down from the anchor", {{1, 7}, 2}, 5, MK_SHIFT, {{2, 3, 4, 5}, 2}},
+        {"Shift chooses the range up from the anchor", {{}, 4}, 1, MK_SHIFT, {{1, 2, 3, 4}, 4}},
+        {"Ctrl+Shift adds the range", {{7}, 2}, 3, MK_CONTROL | MK_SHIFT, {{2, 3, 7}, 2}},
+        {"Shift on the anchor itself", {{0, 1}, 6}, 6, MK_SHIFT, {{6}, 6}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(CMListView::PressItem(c.before, c.item, c.flags), c.after) << c.name;
+}
+
 TEST_F(ListTest, AddItemRefusesLongTextsAndTheThousandAndFirstItem) {
     EXPECT_TRUE(list.AddItem(QString(199, QChar('a'))));
     EXPECT_FALSE(list.AddItem(QString(200, QChar('a'))));
@@ -255,6 +277,57 @@ TEST_F(ListTest, PressOnAHoveredRowSelectsIt) {
     const QImage shot = Shot();
     EXPECT_EQ(shot.pixel(kRowProbeX, 3 + 35 + 10), kSelectedFill);
     EXPECT_EQ(shot.pixel(kRowProbeX, 3 + 10), kListBackground) << "nothing else looks selected";
+}
+
+// Ctrl and Shift presses choose several rows, drawn as the selected row is; a press held while the
+// pointer moves within its row keeps what it chose; a double click chooses its row alone again.
+TEST_F(ListTest, CtrlAndShiftPressesChooseSeveralRows) {
+    Fill(8);
+    const auto rowPoint = [](int row) { return QPoint(50, 4 + 35 * row + 15); };
+    const auto click = [&](int row, Qt::KeyboardModifiers modifiers) {
+        Move(list, rowPoint(row));
+        Press(list, rowPoint(row), Qt::LeftButton, modifiers);
+        Move(list, rowPoint(row) + QPoint(0, 5), Qt::LeftButton);  // repaints while the button is held
+        Release(list, rowPoint(row));
+    };
+    const auto selected = [&] {
+        QStringList texts;
+        list.GetSelectedTexts(texts);
+        return texts;
+    };
+    const auto drawnSelected = [&] {
+        const QImage shot = Shot();
+        std::vector<int> rows;
+        for (int row = 0; row < 8; ++row)
+            if (shot.pixel(kRowProbeX, 3 + 35 * row + 10) == kSelectedFill) rows.push_back(row);
+        return rows;
+    };
+    QStringList texts;
+    EXPECT_FALSE(list.GetSelectedTexts(texts)) << "no row chosen yet";
+    Hover(rowPoint(1));
+    click(1, Qt::NoModifier);
+    click(3, Qt::ControlModifier);
+    click(6, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(selected(), (QStringList{Name(1), Name(3), Name(4), Name(5), Name(6)}));
+    EXPECT_EQ(drawnSelected(), (std::vector<int>{1, 3, 4, 5, 6}));
+    click(4, Qt::ControlModifier);
+    EXPECT_EQ(selected(), (QStringList{Name(1), Name(3), Name(5), Name(6)}));
+    click(2, Qt::ShiftModifier);
+    EXPECT_EQ(selected(), (QStringList{Name(2), Name(3), Name(4)})) << "from the last row pressed without Shift";
+    QString current;
+    ASSERT_TRUE(list.GetSelectedText(current));
+    EXPECT_EQ(current, Name(2)) << "the row pressed last is the current one";
+
+    Move(list, rowPoint(6));
+    DoubleClickOnly(list, rowPoint(6));
+    Release(list, rowPoint(6));
+    EXPECT_EQ(selected(), QStringList{Name(6)});
+    EXPECT_EQ(drawnSelected(), std::vector<int>{6});
+
+    click(2, Qt::ControlModifier);
+    list.RemoveAll();
+    Fill(8);
+    EXPECT_EQ(selected(), QStringList{Name(2)}) << "a new list keeps only the current row's place";
 }
 
 TEST_F(ListTest, HoverHighlightFollowsThePointerAndStaysAfterLeaving) {

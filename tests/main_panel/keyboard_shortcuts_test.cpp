@@ -103,6 +103,7 @@ TEST(KeyRules, KeysAreFoundWithTheirModifiersAndRepeats) {
         {"Ctrl+E", Qt::Key_E, Qt::ControlModifier, false, KeyAction::ExportClip, 0, true},
         {"Ctrl+B", Qt::Key_B, Qt::ControlModifier, false, KeyAction::Command, 0, false},
         {"u", Qt::Key_U, Qt::NoModifier, false, KeyAction::ClockZone, 0, true},
+        {"g", Qt::Key_G, Qt::NoModifier, false, KeyAction::Command, ID_PLAYLIST_PLAY_SELECTED, true},
     };
     for (const LookupCase& c : cases) {
         const KeyShortcut* shortcut = FindKeyShortcut(c.key, c.modifiers, c.autoRepeat);

@@ -46,13 +46,14 @@ void PumpFor(int milliseconds) {
     }
 }
 
-void SendMouse(QWidget& target, QEvent::Type type, QPoint point, Qt::MouseButton button, Qt::MouseButtons held) {
-    QMouseEvent event(type, QPointF(point), QPointF(target.mapToGlobal(point)), button, held, Qt::NoModifier);
+void SendMouse(QWidget& target, QEvent::Type type, QPoint point, Qt::MouseButton button, Qt::MouseButtons held,
+               Qt::KeyboardModifiers modifiers) {
+    QMouseEvent event(type, QPointF(point), QPointF(target.mapToGlobal(point)), button, held, modifiers);
     QCoreApplication::sendEvent(&target, &event);
 }
 
-void Press(QWidget& target, QPoint point, Qt::MouseButton button) {
-    SendMouse(target, QEvent::MouseButtonPress, point, button, button);
+void Press(QWidget& target, QPoint point, Qt::MouseButton button, Qt::KeyboardModifiers modifiers) {
+    SendMouse(target, QEvent::MouseButtonPress, point, button, button, modifiers);
 }
 
 void Release(QWidget& target, QPoint point, Qt::MouseButton button) {

@@ -32,8 +32,10 @@ bool PumpUntil(const std::function<bool()>& condition, int timeoutMs = 10000);
 // Processes what is queued, and what that posts in turn, for a short while.
 void PumpFor(int milliseconds);
 
-void SendMouse(QWidget& target, QEvent::Type type, QPoint point, Qt::MouseButton button, Qt::MouseButtons held);
-void Press(QWidget& target, QPoint point, Qt::MouseButton button = Qt::LeftButton);
+void SendMouse(QWidget& target, QEvent::Type type, QPoint point, Qt::MouseButton button, Qt::MouseButtons held,
+               Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+void Press(QWidget& target, QPoint point, Qt::MouseButton button = Qt::LeftButton,
+           Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 void Release(QWidget& target, QPoint point, Qt::MouseButton button = Qt::LeftButton);
 void Move(QWidget& target, QPoint point, Qt::MouseButtons held = Qt::NoButton);
 // Press, release, double-click, release: the order in which a real double click arrives.
