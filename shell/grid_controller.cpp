@@ -25,7 +25,7 @@ constexpr uint64_t kLongestSettleMs = 8000;
 constexpr int64_t kLandedWithinMs = 1000;
 // A tile sent back to its place is aimed this far ahead of the grid at most, for the time its seek
 // takes to show a picture.
-constexpr int64_t kLongestLeadMs = 2000;
+constexpr int64_t kLongestLeadMs = 1000;
 constexpr int64_t kDefaultPictureIntervalMs = 40;
 constexpr const char* kFullDecodeVariable = "TELVANE_GRID_FULL_DECODE";
 // A tile's pictures are counted over stretches this long of playing in step at normal speed.
@@ -81,10 +81,10 @@ struct CGridController::Tile {
     uint64_t runningSinceMs = 0;   // since its start or its last seek
     int64_t pendingSeekMs = -1;    // a file position still to be taken by the session
     int outOfStepLooks = 0;
-    // Its last seek: when the session took it, the pictures shown until then, and how long the one
-    // before took from then to its first picture.
+    // Its last seek: when the session took it, its target, whether its picture has been shown, and
+    // how long the last one took from then to its picture.
     uint64_t seekTakenAtMs = 0;
-    int64_t shownBeforeSeek = 0;
+    int64_t seekTargetMs = 0;
     bool seekShown = true;
     int64_t seekTookMs = 0;
     // Drops: pictures shown (counted by the session's video thread), and the stretch being watched.
@@ -379,10 +379,10 @@ void CGridController::KeepTileInStep(Tile& tile, int64_t gridMs, uint64_t nowMs)
         tile.runningSinceMs = nowMs;
         tile.outOfStepLooks = 0;
         tile.seekTakenAtMs = nowMs;
-        tile.shownBeforeSeek = tile.picturesShown.load();
+        tile.seekTargetMs = tile.pendingSeekMs;
         tile.seekShown = false;
     }
-    if (!tile.seekShown && tile.picturesShown.load() > tile.shownBeforeSeek) {
+    if (!tile.seekShown && SeekHasShown(tile, nowMs)) {
         tile.seekShown = true;
         tile.seekTookMs = static_cast<int64_t>(nowMs - tile.seekTakenAtMs);
     }
@@ -405,7 +405,18 @@ void CGridController::HoldTile(Tile& tile) {
     tile.running = false;
 }
 
-// A tile is judged once its last seek has shown a picture: until then it shows the old place.
+// Whether the tile shows its last seek's target or what followed it; pictures from the old place
+// may still come for a while after the seek was taken. A seek that never shows is given up on.
+bool CGridController::SeekHasShown(const Tile& tile, uint64_t nowMs) const {
+    const auto elapsedMs = static_cast<int64_t>(nowMs - tile.seekTakenAtMs);
+    if (elapsedMs >= static_cast<int64_t>(kLongestSettleMs)) return true;
+    const SpeedFraction speed = FractionOf(m_nSpeed);
+    const int64_t shown = tile.shownMs.load();
+    return shown >= tile.seekTargetMs - tile.pictureIntervalMs &&
+           shown <= tile.seekTargetMs + elapsedMs * speed.numerator / speed.denominator + tile.pictureIntervalMs;
+}
+
+// A tile is judged once its last seek has shown its picture: until then it shows the old place.
 void CGridController::KeepInPlace(Tile& tile, int64_t gridMs) {
     if (!tile.running || !tile.seekShown) return;
     if (!TileOutOfStep(tile.span, tile.GridMomentShown() - tile.span.offsetMs, gridMs, tile.pictureIntervalMs)) {

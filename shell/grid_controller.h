@@ -86,6 +86,7 @@ private:
     void StartTile(Tile& tile, int64_t gridMs, uint64_t nowMs);
     void HoldTile(Tile& tile);
     void KeepInPlace(Tile& tile, int64_t gridMs);
+    bool SeekHasShown(const Tile& tile, uint64_t nowMs) const;
     void ShowTile(int index, const Tile& tile, int64_t gridMs);
     void NoteSkew(int64_t gridMs, uint64_t nowMs);
     void WatchPictureDrops(Tile& tile, int64_t gridMs, uint64_t nowMs);
