@@ -52,7 +52,6 @@ public:
         m_bDropping = dropping;
         Invalidate(FALSE);
     }
-    bool Dropping() const { return m_bDropping; }
 
 protected:
     BOOL OnEraseBkgnd(QPainter&) override { return TRUE; }
@@ -165,10 +164,6 @@ bool CGridPane::TileHasFootage(int index) const {
 
 void CGridPane::SetTileDropping(int index, bool dropping) {
     if (index >= 0 && index < TileCount()) m_tiles[static_cast<size_t>(index)]->SetDropping(dropping);
-}
-
-bool CGridPane::TileShowsDropping(int index) const {
-    return index >= 0 && index < TileCount() && m_tiles[static_cast<size_t>(index)]->Dropping();
 }
 
 void CGridPane::Select(int index) {

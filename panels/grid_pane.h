@@ -41,7 +41,6 @@ public:
     bool TileHasFootage(int index) const;
     // A tile that cannot keep up shows a small "drops pictures" mark in its lower left corner.
     void SetTileDropping(int index, bool dropping);
-    bool TileShowsDropping(int index) const;
 
     void Select(int index);
     int Selected() const { return m_nSelected; }

@@ -182,6 +182,7 @@ bool CGridController::OpenSession(Tile& tile, int index) {
     tile.primed = false;
     tile.shownMs = -1;
     tile.toldShownSize = Point{-1, -1};
+    tile.seekShown = true;
     tile.session->SetPictureObserver([shown = &tile.shownMs, count = &tile.picturesShown](int64_t pictureMs) {
         *shown = pictureMs;
         ++*count;
@@ -375,16 +376,18 @@ void CGridController::KeepTileInStep(Tile& tile, int64_t gridMs, uint64_t nowMs)
         tile.primed = false;
         OutputDebugFormat("grid: %s seeks to %lld ms\n", QFile::encodeName(tile.path).constData(),
                           static_cast<long long>(tile.pendingSeekMs));
-        tile.pendingSeekMs = -1;
-        tile.runningSinceMs = nowMs;
-        tile.outOfStepLooks = 0;
         tile.seekTakenAtMs = nowMs;
         tile.seekTargetMs = tile.pendingSeekMs;
         tile.seekShown = false;
+        tile.pendingSeekMs = -1;
+        tile.runningSinceMs = nowMs;
+        tile.outOfStepLooks = 0;
     }
     if (!tile.seekShown && SeekHasShown(tile, nowMs)) {
         tile.seekShown = true;
         tile.seekTookMs = static_cast<int64_t>(nowMs - tile.seekTakenAtMs);
+        OutputDebugFormat("grid: %s shows its seek's picture after %lld ms\n", QFile::encodeName(tile.path).constData(),
+                          static_cast<long long>(tile.seekTookMs));
     }
     if (m_bPlaying && !m_bSettling && tile.pendingSeekMs < 0) KeepInPlace(tile, gridMs);
 }
@@ -471,8 +474,24 @@ void CGridController::WatchPictureDrops(Tile& tile, int64_t gridMs, uint64_t now
     tile.watchFromShown = shown;
 }
 
-bool CGridController::TileDropsPictures(int index) const {
-    return index >= 0 && index < TileCount() && m_tiles[static_cast<size_t>(index)]->dropping;
+// For the figures: only the tiles that have played in step a while, away from starts and seeks.
+void CGridController::CountSkewOfSettledTiles(int64_t gridMs, uint64_t nowMs) {
+    int64_t earliest = INT64_MAX;
+    int64_t latest = INT64_MIN;
+    int64_t intervalMs = 0;
+    int settled = 0;
+    for (const auto& tile : m_tiles) {
+        if (!tile->span.HasFootageAt(gridMs) || !TileSettled(*tile, nowMs)) continue;
+        ++settled;
+        earliest = std::min(earliest, tile->GridMomentShown());
+        latest = std::max(latest, tile->GridMomentShown());
+        intervalMs = std::max(intervalMs, tile->pictureIntervalMs);
+    }
+    if (settled < 2) return;
+    m_figures.largestSkewMs = std::max(m_figures.largestSkewMs, latest - earliest);
+    ++m_figures.skewLooks;
+    if (latest - earliest > intervalMs) ++m_figures.skewLooksBeyondInterval;
+    if (latest - earliest > 2 * intervalMs) ++m_figures.skewLooksBeyondTwoIntervals;
 }
 
 void CGridController::KeepFiguresOfTiles() {
@@ -498,8 +517,11 @@ void CGridController::ReportFigures(std::FILE* out) {
     printRow("grid_tile_pictures_shown", m_figures.picturesShown);
     printRow("grid_tile_pictures_held", m_figures.picturesHeld);
     printRow("grid_tile_sent_back", m_figures.sentBack);
-    std::fprintf(out, "grid_skew_largest_ms: %lld\ngrid_skew_looks: %d\ngrid_skew_looks_beyond_interval: %d\n",
-                 static_cast<long long>(m_figures.largestSkewMs), m_figures.skewLooks, m_figures.skewLooksBeyondInterval);
+    std::fprintf(out,
+                 "grid_skew_largest_ms: %lld\ngrid_skew_looks: %d\ngrid_skew_looks_beyond_interval: %d\n"
+                 "grid_skew_looks_beyond_two_intervals: %d\n",
+                 static_cast<long long>(m_figures.largestSkewMs), m_figures.skewLooks, m_figures.skewLooksBeyondInterval,
+                 m_figures.skewLooksBeyondTwoIntervals);
     std::fflush(out);
 }
 
@@ -516,28 +538,12 @@ void CGridController::ShowTile(int index, const Tile& tile, int64_t gridMs) {
 void CGridController::NoteSkew(int64_t gridMs, uint64_t nowMs) {
     int64_t earliest = INT64_MAX;
     int64_t latest = INT64_MIN;
-    // For the figures: only tiles that have played in step a while, away from starts and seeks.
-    int64_t settledEarliest = INT64_MAX;
-    int64_t settledLatest = INT64_MIN;
-    int settled = 0;
-    int64_t intervalMs = 0;
     for (const auto& tile : m_tiles) {
         if (!tile->running || tile->Ended() || tile->pendingSeekMs >= 0 || !tile->span.HasFootageAt(gridMs)) continue;
-        const int64_t shown = tile->GridMomentShown();
-        earliest = std::min(earliest, shown);
-        latest = std::max(latest, shown);
-        if (!TileSettled(*tile, nowMs)) continue;
-        ++settled;
-        settledEarliest = std::min(settledEarliest, shown);
-        settledLatest = std::max(settledLatest, shown);
-        intervalMs = std::max(intervalMs, tile->pictureIntervalMs);
+        earliest = std::min(earliest, tile->GridMomentShown());
+        latest = std::max(latest, tile->GridMomentShown());
     }
-    if (m_bPlaying && !m_bSettling && settled >= 2) {
-        const int64_t settledSkewMs = settledLatest - settledEarliest;
-        m_figures.largestSkewMs = std::max(m_figures.largestSkewMs, settledSkewMs);
-        ++m_figures.skewLooks;
-        if (settledSkewMs > intervalMs) ++m_figures.skewLooksBeyondInterval;
-    }
+    if (m_bPlaying && !m_bSettling) CountSkewOfSettledTiles(gridMs, nowMs);
     const int64_t skewMs = earliest <= latest ? latest - earliest : 0;
     if (skewMs != m_nLastSkewMs) OutputDebugFormat("grid: skew %lld ms at %lld ms\n", static_cast<long long>(skewMs), static_cast<long long>(gridMs));
     m_nLastSkewMs = skewMs;

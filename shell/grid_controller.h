@@ -62,8 +62,6 @@ public:
     bool TakeSnapshot(int index, const char* path);
     // The largest distance between two tiles with footage, ms, at the last look; for diagnostics.
     int64_t LastSkewMs() const { return m_nLastSkewMs; }
-    // Whether tile `index` has lately shown fewer pictures than its file holds for the stretch played.
-    bool TileDropsPictures(int index) const;
     // What the last grid opened did, for benchmarks: pictures each tile showed and the pictures its
     // file held for the stretches it played in step, and the tiles' distances from each other.
     void ReportFigures(std::FILE* out);
@@ -89,6 +87,7 @@ private:
     bool SeekHasShown(const Tile& tile, uint64_t nowMs) const;
     void ShowTile(int index, const Tile& tile, int64_t gridMs);
     void NoteSkew(int64_t gridMs, uint64_t nowMs);
+    void CountSkewOfSettledTiles(int64_t gridMs, uint64_t nowMs);
     void WatchPictureDrops(Tile& tile, int64_t gridMs, uint64_t nowMs);
     bool TileSettled(const Tile& tile, uint64_t nowMs) const;
     void KeepFiguresOfTiles();
@@ -121,6 +120,7 @@ private:
         int64_t largestSkewMs = 0;
         int skewLooks = 0;
         int skewLooksBeyondInterval = 0;
+        int skewLooksBeyondTwoIntervals = 0;
     };
     Figures m_figures;
     // Set by TELVANE_GRID_FULL_DECODE, to measure what decoding small pictures with less care saves.

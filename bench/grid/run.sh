@@ -99,8 +99,8 @@ spread() {
 
 sum() { printf '%s\n' "$@" | awk '{ s += $1 } END { print s + 0 }'; }
 
-row_format="%-18s %-12s %7s %8s %9s %15s %15s %9s %17s\n"
-printf "$row_format" "grid" "variant" "wall s" "cpu s/s" "peak MiB" "shown per tile" "held per tile" "sent back" "skew max ms"
+row_format="%-18s %-12s %7s %8s %9s %15s %15s %9s %22s\n"
+printf "$row_format" "grid" "variant" "wall s" "cpu s/s" "peak MiB" "shown per tile" "held per tile" "sent back" "skew ms (>1/>2 pic)"
 
 # grid_row LABEL VARIANT FILE...: plays the files as a grid for play_seconds and closes the window.
 grid_row() {
@@ -125,7 +125,11 @@ grid_row() {
   read -ra sent_back <<<"$(sed -n 's/^grid_tile_sent_back: //p' "$log")"
   [ "${#shown[@]}" -gt 0 ] || { echo "no figures from the grid for $label"; tail -n 20 "$log"; return 1; }
   local skew
-  skew="$(sed -n 's/^grid_skew_largest_ms: //p' "$log") ($(sed -n 's/^grid_skew_looks_beyond_interval: //p' "$log")/$(sed -n 's/^grid_skew_looks: //p' "$log") >1 pic)"
+  # The largest distance, then of the looks at the tiles how many found them more than one and more
+  # than two picture intervals apart.
+  local skew
+  field() { sed -n "s/^$1: //p" "$log"; }
+  skew="$(field grid_skew_largest_ms) ($(field grid_skew_looks_beyond_interval)/$(field grid_skew_looks_beyond_two_intervals) of $(field grid_skew_looks))"
   printf "$row_format" "$label" "$variant" "$(wall_seconds "$(cat "$times")")" "$(cpu_per_second "$(cat "$times")")" "$(peak_mib "$(cat "$times")")" \
     "$(spread "${shown[@]}")" "$(spread "${held[@]}")" "$(sum "${sent_back[@]}")" "$skew"
   [ "$label" != "4 x 1080p" ] || grid_four_cpu=$(cpu_per_second "$(cat "$times")")
