@@ -65,6 +65,7 @@ public:
     void SetPictureObserver(std::function<void(int64_t pictureMs)> observer);
     int64_t GetHeardAudioMs() const;
     void SetSoundMuted(bool muted);
+    void SetShownSize(int width, int height);
 
 private:
     // The length of the blocks the decoded sound is gathered into. The output's ring holds five,
@@ -116,6 +117,7 @@ private:
     bool PresentPicture(AVFrame* picture, int64_t pictureTs, int64_t packetDts);
     bool OnVideoStarved(AVFrame* frame);
     bool DrainVideoDecoder(AVFrame* frame);
+    void TakeShownSizeToDecoder();
     AVFrame* AsPlanar420(AVFrame* frame);
     void RefreshSnapshotCopy(const AVFrame* picture, int64_t pictureMs);
     void KeepSnapshotReference(const AVFrame* picture);
@@ -242,6 +244,11 @@ private:
     std::atomic<int> m_bAudioLanding{0};     // audio before m_nLandAudioMs is still discarded
     // The header gave no usable picture size: the renderer starts at the first picture's.
     std::atomic<int> m_bRenderStartPending{0};
+
+    // The size the owner shows the pictures at, 0 when as large as the window; the video thread
+    // takes it to the decoder between packets.
+    std::atomic<int> m_nShownWidth{0};
+    std::atomic<int> m_nShownHeight{0};
 
     // Video thread only.
     SwsContext* m_pPictureSws = nullptr;

@@ -422,6 +422,11 @@ int64_t CPlaybackSession::GetHeardAudioMs() const {
 
 // The output exists from OpenFile until the session is freed; the owner's thread also opens and
 // closes it, so nothing else changes it meanwhile.
+void CPlaybackSession::SetShownSize(int width, int height) {
+    m_nShownWidth = width;
+    m_nShownHeight = height;
+}
+
 void CPlaybackSession::SetSoundMuted(bool muted) {
     m_bSoundMuteControlled = true;
     m_bSoundMuted = muted;

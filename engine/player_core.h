@@ -79,6 +79,11 @@ public:
     // Whether this session's sound is heard (the default) or silenced, as when several play side by
     // side and one is listened to; it plays on, in step, either way. Owner's thread, any time.
     void SetSoundMuted(bool muted);
+    // The largest the pictures are shown at, in pixels, when smaller than the window (a tile of
+    // several side by side); 0 x 0, the default, for as large as the window. Pictures shown much
+    // smaller than their size are decoded with less care where the difference cannot be seen.
+    // Owner's thread, any time.
+    void SetShownSize(int width, int height);
 
 private:
     const std::unique_ptr<CPlaybackSession> m_session;

@@ -3,6 +3,7 @@
 // to the renderer.
 
 #include "engine/debug_output.h"
+#include "engine/decode_care.h"
 #include "engine/packet_queue.h"
 #include "engine/playback_session.h"
 #include "engine/worker_pacing.h"
@@ -38,6 +39,15 @@ AVPixelFormat WithoutRangeInName(AVPixelFormat format, bool* fullRange) {
         case AV_PIX_FMT_YUVJ411P: *fullRange = true; return AV_PIX_FMT_YUV411P;
         default: return format;
     }
+}
+
+AVDiscard LoopFilterDiscard(LoopFilterSkip skip) {
+    switch (skip) {
+        case LoopFilterSkip::kAll: return AVDISCARD_ALL;
+        case LoopFilterSkip::kNonReference: return AVDISCARD_NONREF;
+        case LoopFilterSkip::kNone: break;
+    }
+    return AVDISCARD_DEFAULT;
 }
 
 // Between two pictures paced by their own time stamps (ms): a step back, or a step forward far
@@ -93,6 +103,7 @@ bool CPlaybackSession::DecodeVideoPacket(AVPacket* packet, int serial, AVFrame* 
         m_bLandedKeyFrame = false;
         m_nLastPictureMs = INT64_MIN;
     }
+    TakeShownSizeToDecoder();
     if (avcodec_send_packet(m_pVideoCodecCtx, packet) < 0) return true;  // undecodable: skipped
     while (avcodec_receive_frame(m_pVideoCodecCtx, frame) == 0) {
         const bool keepRunning = HandleVideoPicture(frame, packet->dts, serial);
@@ -100,6 +111,15 @@ bool CPlaybackSession::DecodeVideoPacket(AVPacket* packet, int serial, AVFrame* 
         if (!keepRunning) return false;
     }
     return true;
+}
+
+// The decoder reads its settings with each packet it is given (its own threads take them over then).
+void CPlaybackSession::TakeShownSizeToDecoder() {
+    const AVDiscard wanted = LoopFilterDiscard(ChooseLoopFilterSkip(m_nShownWidth, m_nShownHeight,
+                                                                    m_pVideoCodecCtx->width, m_pVideoCodecCtx->height));
+    if (m_pVideoCodecCtx->skip_loop_filter == wanted) return;
+    OutputDebugFormat("video decoder: loop filter skip %d\n", static_cast<int>(wanted));
+    m_pVideoCodecCtx->skip_loop_filter = wanted;
 }
 
 // The pictures a decoder still holds once the input has ended (reordering delay) are shown too.

@@ -20,6 +20,8 @@ constexpr int kLabelPadding = 4;
 constexpr int kLabelFontPx = 12;
 constexpr int kMarkFontPx = 16;
 constexpr const char* kNoRecordingMark = "no recording";
+constexpr const char* kDroppingMark = "drops pictures";
+const QColor kDroppingText(255, 160, 0);
 
 }  // namespace
 
@@ -49,6 +51,11 @@ public:
         Invalidate(FALSE);
     }
     bool HasFootage() const { return m_bHasFootage; }
+    void SetDropping(bool dropping) {
+        if (dropping == m_bDropping) return;
+        m_bDropping = dropping;
+        Invalidate(FALSE);
+    }
 
 protected:
     BOOL OnEraseBkgnd(QPainter&) override { return TRUE; }
@@ -58,6 +65,7 @@ protected:
         m_videoTarget.Paint(dc, client);
         if (!m_bHasFootage) PaintNoRecording(dc, client);
         PaintLabel(dc, client);
+        if (m_bDropping) PaintDroppingMark(dc, client);
         if (m_bSelected && m_pane.TileCount() > 1) PaintFrame(dc, client);
     }
     void OnLButtonDown(UINT, Point) override { m_pane.OnTileClicked(m_nIndex); }
@@ -86,6 +94,16 @@ private:
         dc.setPen(kLabelText);
         dc.drawText(box.adjusted(kLabelPadding, 0, -kLabelPadding, 0), Qt::AlignLeft | Qt::AlignVCenter, m_strLabel);
     }
+    void PaintDroppingMark(QPainter& dc, const Rect& client) {
+        const QString mark = QString::fromLatin1(kDroppingMark);
+        dc.setFont(MakePixelFont(QStringLiteral("sans-serif"), kLabelFontPx, 0, 400));
+        const int textWidth = dc.fontMetrics().horizontalAdvance(mark);
+        const QRect box(client.left + kFrameWidth, client.bottom - kFrameWidth - kLabelHeight,
+                        std::min(textWidth + 2 * kLabelPadding, client.Width() - 2 * kFrameWidth), kLabelHeight);
+        dc.fillRect(box, kLabelBackground);
+        dc.setPen(kDroppingText);
+        dc.drawText(box.adjusted(kLabelPadding, 0, -kLabelPadding, 0), Qt::AlignLeft | Qt::AlignVCenter, mark);
+    }
     void PaintFrame(QPainter& dc, const Rect& client) {
         QPen pen(kFrameColour);
         pen.setWidth(kFrameWidth);
@@ -103,6 +121,7 @@ private:
     QString m_strLabel;
     bool m_bSelected = false;
     bool m_bHasFootage = true;
+    bool m_bDropping = false;
 };
 
 CGridPane::CGridPane(SelectHandler onSelect) : m_onSelect(std::move(onSelect)) {}
@@ -147,6 +166,10 @@ bool CGridPane::TileHasFootage(int index) const {
     return index >= 0 && index < TileCount() && m_tiles[static_cast<size_t>(index)]->HasFootage();
 }
 
+void CGridPane::SetTileDropping(int index, bool dropping) {
+    if (index >= 0 && index < TileCount()) m_tiles[static_cast<size_t>(index)]->SetDropping(dropping);
+}
+
 void CGridPane::Select(int index) {
     if (index < 0 || index >= TileCount()) return;
     m_nSelected = index;
@@ -163,6 +186,13 @@ Rect CGridPane::TileScreenRect(int index) const {
     Rect rect;
     m_tiles[static_cast<size_t>(index)]->GetWindowRect(&rect);
     return rect;
+}
+
+Point CGridPane::TilePixelSize(int index) const {
+    if (index < 0 || index >= TileCount()) return Point{};
+    const CGridTile& tile = *m_tiles[static_cast<size_t>(index)];
+    const qreal ratio = tile.devicePixelRatioF();
+    return Point{static_cast<int>(tile.width() * ratio), static_cast<int>(tile.height() * ratio)};
 }
 
 void CGridPane::OnTileClicked(int index) {

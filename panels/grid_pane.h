@@ -39,6 +39,8 @@ public:
     // Without footage a tile shows black and the "no recording" mark, whatever was presented.
     void SetTileFootage(int index, bool hasFootage);
     bool TileHasFootage(int index) const;
+    // A tile that cannot keep up shows a small "drops pictures" mark in its lower left corner.
+    void SetTileDropping(int index, bool dropping);
 
     void Select(int index);
     int Selected() const { return m_nSelected; }
@@ -47,6 +49,9 @@ public:
     bool IsShowingOneAlone() const { return m_bAlone; }
     // The tile's place on the screen, for tests and tools that look at it.
     platform::Rect TileScreenRect(int index) const;
+    // The tile's size in the screen's pixels, as the pictures presented into it are; the grid cell's
+    // while another tile is shown alone.
+    platform::Point TilePixelSize(int index) const;
 
 protected:
     void OnSize(platform::UINT type, int width, int height) override;

@@ -23,7 +23,17 @@ constexpr int kOutOfStepLooks = 3;
 constexpr uint64_t kLongestSettleMs = 8000;
 // A tile has landed when it shows a moment this close to the grid's.
 constexpr int64_t kLandedWithinMs = 1000;
+// A tile sent back to its place is aimed this far ahead of the grid at most, for the time its seek
+// takes to show a picture.
+constexpr int64_t kLongestLeadMs = 1000;
 constexpr int64_t kDefaultPictureIntervalMs = 40;
+constexpr const char* kFullDecodeVariable = "TELVANE_GRID_FULL_DECODE";
+// A tile's pictures are counted over stretches this long of playing in step at normal speed.
+constexpr int64_t kDropWatchMs = 2000;
+
+// Fewer pictures shown than the file holds for the stretch, beyond the jitter of where a stretch
+// begins and ends.
+bool PicturesDropped(int64_t shown, int64_t held) { return shown + std::max<int64_t>(2, held / 10) < held; }
 
 // Speed codes as fractions of the wall clock: normal, a quarter, a half, double, four times.
 struct SpeedFraction {
@@ -71,6 +81,20 @@ struct CGridController::Tile {
     uint64_t runningSinceMs = 0;   // since its start or its last seek
     int64_t pendingSeekMs = -1;    // a file position still to be taken by the session
     int outOfStepLooks = 0;
+    // Its last seek: when the session took it, its target, whether its picture has been shown, and
+    // how long the last one took from then to its picture.
+    uint64_t seekTakenAtMs = 0;
+    int64_t seekTargetMs = 0;
+    bool seekShown = true;
+    int64_t seekTookMs = 0;
+    // Drops: pictures shown (counted by the session's video thread), and the stretch being watched.
+    std::atomic<int64_t> picturesShown{0};
+    int64_t watchFromGridMs = -1;
+    int64_t watchFromShown = 0;
+    int64_t picturesHeld = 0;
+    int sentBack = 0;
+    bool dropping = false;
+    platform::Point toldShownSize{-1, -1};  // what the session was last told
     bool primed = false;  // played, while the grid is paused, until it takes its seek
     std::string openError;
     // The position of the last picture the session handed to its tile; -1 before the first.
@@ -91,7 +115,8 @@ struct CGridController::Tile {
     }
 };
 
-CGridController::CGridController(CWnd& videoPane) : m_videoPane(videoPane) {
+CGridController::CGridController(CWnd& videoPane)
+    : m_videoPane(videoPane), m_bFullDecode(std::getenv(kFullDecodeVariable) != nullptr) {
     m_lookTimer.setInterval(kLookIntervalMs);
     QObject::connect(&m_lookTimer, &QTimer::timeout, this, [this] { Look(); });
 }
@@ -108,6 +133,7 @@ bool CGridController::Open(const QStringList& paths, QStringList* failures) {
         for (const QString& path : failed) candidates.removeAll(path);
     }
     if (!IsOpen()) return false;
+    m_figures = Figures{};
     std::vector<GridFile> files;
     for (const auto& tile : m_tiles) files.push_back({tile->clock, tile->session->GetDuration()});
     m_line = LayGridLine(files);
@@ -155,7 +181,12 @@ bool CGridController::OpenSession(Tile& tile, int index) {
     tile.pendingSeekMs = -1;
     tile.primed = false;
     tile.shownMs = -1;
-    tile.session->SetPictureObserver([shown = &tile.shownMs](int64_t pictureMs) { *shown = pictureMs; });
+    tile.toldShownSize = Point{-1, -1};
+    tile.seekShown = true;
+    tile.session->SetPictureObserver([shown = &tile.shownMs, count = &tile.picturesShown](int64_t pictureMs) {
+        *shown = pictureMs;
+        ++*count;
+    });
     tile.session->Attach(m_pPane->TileHandle(index), tile.endWatch->Handle());
     tile.session->SetSoundMuted(index != SelectedTile());
     if (!tile.session->OpenFile(QFile::encodeName(tile.path).constData())) {
@@ -170,6 +201,7 @@ bool CGridController::OpenSession(Tile& tile, int index) {
 
 void CGridController::Close() {
     m_lookTimer.stop();
+    KeepFiguresOfTiles();
     // The sessions stop before the tiles they present into are destroyed.
     for (auto& tile : m_tiles) tile->StopSession();
     m_tiles.clear();
@@ -303,9 +335,15 @@ void CGridController::Look() {
     const uint64_t now = TickMs64();
     const int64_t gridMs = std::clamp<int64_t>(GridMomentNow(now), 0, m_line.lengthMs);
     m_nPositionMs = gridMs;
-    for (auto& tile : m_tiles) KeepTileInStep(*tile, gridMs, now);
-    for (int i = 0; i < TileCount(); ++i) ShowTile(i, *m_tiles[static_cast<size_t>(i)], gridMs);
-    NoteSkew(gridMs);
+    for (auto& tile : m_tiles) {
+        KeepTileInStep(*tile, gridMs, now);
+        WatchPictureDrops(*tile, gridMs, now);
+    }
+    for (int i = 0; i < TileCount(); ++i) {
+        ShowTile(i, *m_tiles[static_cast<size_t>(i)], gridMs);
+        TellShownSize(i, *m_tiles[static_cast<size_t>(i)]);
+    }
+    NoteSkew(gridMs, now);
     if (m_bPlaying && gridMs >= m_line.lengthMs && !m_bEndReported) {
         m_bEndReported = true;
         if (m_onEnd) QTimer::singleShot(0, this, [this] { if (m_onEnd) m_onEnd(); });
@@ -338,9 +376,18 @@ void CGridController::KeepTileInStep(Tile& tile, int64_t gridMs, uint64_t nowMs)
         tile.primed = false;
         OutputDebugFormat("grid: %s seeks to %lld ms\n", QFile::encodeName(tile.path).constData(),
                           static_cast<long long>(tile.pendingSeekMs));
+        tile.seekTakenAtMs = nowMs;
+        tile.seekTargetMs = tile.pendingSeekMs;
+        tile.seekShown = false;
         tile.pendingSeekMs = -1;
         tile.runningSinceMs = nowMs;
         tile.outOfStepLooks = 0;
+    }
+    if (!tile.seekShown && SeekHasShown(tile, nowMs)) {
+        tile.seekShown = true;
+        tile.seekTookMs = static_cast<int64_t>(nowMs - tile.seekTakenAtMs);
+        OutputDebugFormat("grid: %s shows its seek's picture after %lld ms\n", QFile::encodeName(tile.path).constData(),
+                          static_cast<long long>(tile.seekTookMs));
     }
     if (m_bPlaying && !m_bSettling && tile.pendingSeekMs < 0) KeepInPlace(tile, gridMs);
 }
@@ -361,8 +408,20 @@ void CGridController::HoldTile(Tile& tile) {
     tile.running = false;
 }
 
+// Whether the tile shows its last seek's target or what followed it; pictures from the old place
+// may still come for a while after the seek was taken. A seek that never shows is given up on.
+bool CGridController::SeekHasShown(const Tile& tile, uint64_t nowMs) const {
+    const auto elapsedMs = static_cast<int64_t>(nowMs - tile.seekTakenAtMs);
+    if (elapsedMs >= static_cast<int64_t>(kLongestSettleMs)) return true;
+    const SpeedFraction speed = FractionOf(m_nSpeed);
+    const int64_t shown = tile.shownMs.load();
+    return shown >= tile.seekTargetMs - tile.pictureIntervalMs &&
+           shown <= tile.seekTargetMs + elapsedMs * speed.numerator / speed.denominator + tile.pictureIntervalMs;
+}
+
+// A tile is judged once its last seek has shown its picture: until then it shows the old place.
 void CGridController::KeepInPlace(Tile& tile, int64_t gridMs) {
-    if (!tile.running) return;
+    if (!tile.running || !tile.seekShown) return;
     if (!TileOutOfStep(tile.span, tile.GridMomentShown() - tile.span.offsetMs, gridMs, tile.pictureIntervalMs)) {
         tile.outOfStepLooks = 0;
         return;
@@ -371,20 +430,112 @@ void CGridController::KeepInPlace(Tile& tile, int64_t gridMs) {
     OutputDebugFormat("grid: %s is at %lld ms, the grid at %lld ms: sent back to its place\n",
                       QFile::encodeName(tile.path).constData(), static_cast<long long>(tile.GridMomentShown()),
                       static_cast<long long>(gridMs));
-    tile.pendingSeekMs = std::clamp<int64_t>(tile.span.FilePositionAt(gridMs), 0, tile.span.durationMs);
+    // Aimed where the grid will be when the seek shows its picture, or the tile would land behind.
+    const SpeedFraction speed = FractionOf(m_nSpeed);
+    const int64_t leadMs = std::min(tile.seekTookMs, kLongestLeadMs) * speed.numerator / speed.denominator;
+    tile.pendingSeekMs = std::clamp<int64_t>(tile.span.FilePositionAt(gridMs + leadMs), 0, tile.span.durationMs);
     tile.outOfStepLooks = 0;
+    // It could not keep up: the pictures up to its place are lost.
+    tile.dropping = true;
+    ++tile.sentBack;
+}
+
+// A tile shows its pictures small: its session may decode them with less care.
+void CGridController::TellShownSize(int index, Tile& tile) {
+    if (!tile.session || m_bFullDecode) return;
+    const Point size = m_pPane->TilePixelSize(index);
+    if (size == tile.toldShownSize) return;
+    tile.session->SetShownSize(size.x, size.y);
+    tile.toldShownSize = size;
+}
+
+bool CGridController::TileSettled(const Tile& tile, uint64_t nowMs) const {
+    return tile.running && !tile.Ended() && tile.pendingSeekMs < 0 && nowMs - tile.runningSinceMs >= kReferenceAfterMs;
+}
+
+// Over each stretch a tile plays in step at normal speed, the pictures it showed against those its
+// file holds for the stretch; short of them, the tile says it drops pictures until a stretch is whole.
+void CGridController::WatchPictureDrops(Tile& tile, int64_t gridMs, uint64_t nowMs) {
+    const bool watchable =
+        m_bPlaying && m_nSpeed == 0 && !m_bSettling && tile.span.HasFootageAt(gridMs) && TileSettled(tile, nowMs);
+    if (!watchable) {
+        tile.watchFromGridMs = -1;
+        return;
+    }
+    const int64_t shown = tile.picturesShown.load();
+    const int64_t stretchMs = gridMs - tile.watchFromGridMs;
+    if (tile.watchFromGridMs >= 0 && stretchMs < kDropWatchMs) return;
+    if (tile.watchFromGridMs >= 0) {
+        const int64_t held = stretchMs / std::max<int64_t>(1, tile.pictureIntervalMs);
+        tile.picturesHeld += held;
+        tile.dropping = PicturesDropped(shown - tile.watchFromShown, held);
+    }
+    tile.watchFromGridMs = gridMs;
+    tile.watchFromShown = shown;
+}
+
+// For the figures: only the tiles that have played in step a while, away from starts and seeks.
+void CGridController::CountSkewOfSettledTiles(int64_t gridMs, uint64_t nowMs) {
+    int64_t earliest = INT64_MAX;
+    int64_t latest = INT64_MIN;
+    int64_t intervalMs = 0;
+    int settled = 0;
+    for (const auto& tile : m_tiles) {
+        if (!tile->span.HasFootageAt(gridMs) || !TileSettled(*tile, nowMs)) continue;
+        ++settled;
+        earliest = std::min(earliest, tile->GridMomentShown());
+        latest = std::max(latest, tile->GridMomentShown());
+        intervalMs = std::max(intervalMs, tile->pictureIntervalMs);
+    }
+    if (settled < 2) return;
+    m_figures.largestSkewMs = std::max(m_figures.largestSkewMs, latest - earliest);
+    ++m_figures.skewLooks;
+    if (latest - earliest > intervalMs) ++m_figures.skewLooksBeyondInterval;
+    if (latest - earliest > 2 * intervalMs) ++m_figures.skewLooksBeyondTwoIntervals;
+}
+
+void CGridController::KeepFiguresOfTiles() {
+    if (m_tiles.empty()) return;
+    m_figures.picturesShown.clear();
+    m_figures.picturesHeld.clear();
+    m_figures.sentBack.clear();
+    for (const auto& tile : m_tiles) {
+        m_figures.picturesShown.push_back(tile->picturesShown.load());
+        m_figures.picturesHeld.push_back(tile->picturesHeld);
+        m_figures.sentBack.push_back(tile->sentBack);
+    }
+}
+
+void CGridController::ReportFigures(std::FILE* out) {
+    KeepFiguresOfTiles();
+    if (m_figures.picturesShown.empty()) return;
+    const auto printRow = [out](const char* name, const auto& values) {
+        std::fprintf(out, "%s:", name);
+        for (const auto value : values) std::fprintf(out, " %lld", static_cast<long long>(value));
+        std::fprintf(out, "\n");
+    };
+    printRow("grid_tile_pictures_shown", m_figures.picturesShown);
+    printRow("grid_tile_pictures_held", m_figures.picturesHeld);
+    printRow("grid_tile_sent_back", m_figures.sentBack);
+    std::fprintf(out,
+                 "grid_skew_largest_ms: %lld\ngrid_skew_looks: %d\ngrid_skew_looks_beyond_interval: %d\n"
+                 "grid_skew_looks_beyond_two_intervals: %d\n",
+                 static_cast<long long>(m_figures.largestSkewMs), m_figures.skewLooks, m_figures.skewLooksBeyondInterval,
+                 m_figures.skewLooksBeyondTwoIntervals);
+    std::fflush(out);
 }
 
 void CGridController::ShowTile(int index, const Tile& tile, int64_t gridMs) {
     const bool footage = tile.span.HasFootageAt(gridMs) && !tile.Ended();
     m_pPane->SetTileFootage(index, footage);
+    m_pPane->SetTileDropping(index, footage && tile.dropping);
     const QString clockText =
         footage ? QString::fromStdString(FormatClockAt(tile.clock, tile.GridMomentShown() - tile.span.offsetMs, ClockZone::Local))
                 : QString();
     m_pPane->SetTileLabel(index, GridTileLabel(QFileInfo(tile.path).fileName(), clockText));
 }
 
-void CGridController::NoteSkew(int64_t gridMs) {
+void CGridController::NoteSkew(int64_t gridMs, uint64_t nowMs) {
     int64_t earliest = INT64_MAX;
     int64_t latest = INT64_MIN;
     for (const auto& tile : m_tiles) {
@@ -392,6 +543,7 @@ void CGridController::NoteSkew(int64_t gridMs) {
         earliest = std::min(earliest, tile->GridMomentShown());
         latest = std::max(latest, tile->GridMomentShown());
     }
+    if (m_bPlaying && !m_bSettling) CountSkewOfSettledTiles(gridMs, nowMs);
     const int64_t skewMs = earliest <= latest ? latest - earliest : 0;
     if (skewMs != m_nLastSkewMs) OutputDebugFormat("grid: skew %lld ms at %lld ms\n", static_cast<long long>(skewMs), static_cast<long long>(gridMs));
     m_nLastSkewMs = skewMs;

@@ -19,6 +19,7 @@
 #include <QTimer>
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -61,6 +62,9 @@ public:
     bool TakeSnapshot(int index, const char* path);
     // The largest distance between two tiles with footage, ms, at the last look; for diagnostics.
     int64_t LastSkewMs() const { return m_nLastSkewMs; }
+    // What the last grid opened did, for benchmarks: pictures each tile showed and the pictures its
+    // file held for the stretches it played in step, and the tiles' distances from each other.
+    void ReportFigures(std::FILE* out);
 
     // Called (through the event loop, so it may close the grid) once the grid has played to its end.
     void SetEndHandler(std::function<void()> onEnd) { m_onEnd = std::move(onEnd); }
@@ -80,8 +84,14 @@ private:
     void StartTile(Tile& tile, int64_t gridMs, uint64_t nowMs);
     void HoldTile(Tile& tile);
     void KeepInPlace(Tile& tile, int64_t gridMs);
+    bool SeekHasShown(const Tile& tile, uint64_t nowMs) const;
     void ShowTile(int index, const Tile& tile, int64_t gridMs);
-    void NoteSkew(int64_t gridMs);
+    void NoteSkew(int64_t gridMs, uint64_t nowMs);
+    void CountSkewOfSettledTiles(int64_t gridMs, uint64_t nowMs);
+    void WatchPictureDrops(Tile& tile, int64_t gridMs, uint64_t nowMs);
+    bool TileSettled(const Tile& tile, uint64_t nowMs) const;
+    void KeepFiguresOfTiles();
+    void TellShownSize(int index, Tile& tile);
     void Anchor(int64_t gridMs, uint64_t nowMs);
 
     platform::CWnd& m_videoPane;
@@ -101,6 +111,20 @@ private:
     bool m_bSettling = false;
     uint64_t m_nSettleEndMs = 0;
     int64_t m_nLastSkewMs = 0;
+
+    // The figures ReportFigures prints; per tile, kept when the grid closes.
+    struct Figures {
+        std::vector<int64_t> picturesShown;
+        std::vector<int64_t> picturesHeld;  // in the stretches watched for drops
+        std::vector<int> sentBack;          // seeks that put a tile back in its place
+        int64_t largestSkewMs = 0;
+        int skewLooks = 0;
+        int skewLooksBeyondInterval = 0;
+        int skewLooksBeyondTwoIntervals = 0;
+    };
+    Figures m_figures;
+    // Set by TELVANE_GRID_FULL_DECODE, to measure what decoding small pictures with less care saves.
+    const bool m_bFullDecode;
 
     std::atomic<int64_t> m_nLengthMs{0};
     std::atomic<int64_t> m_nPositionMs{0};

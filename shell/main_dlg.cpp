@@ -122,6 +122,7 @@ void CMainDlg::OnDestroy() {
     m_pActivityStrip.reset();
     m_pFullScreenBar.reset();
     StopPositionThread();
+    if (m_pPicturesShown && m_pGrid) m_pGrid->ReportFigures(stderr);
     m_pGrid.reset();
     DisposePlayer(SwapPlayer(nullptr));
     m_pNotifier.reset();
