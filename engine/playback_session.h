@@ -194,6 +194,8 @@ private:
     std::atomic<int> m_bRenderReady{0};
     std::atomic<int> m_bOpened{0};
     std::atomic<int> m_bStepMode{0};
+    // The video thread waits at the step gate, or has been let through and not yet closed it.
+    std::atomic<int> m_bAtStepGate{0};
     std::unique_ptr<CPacketQueue> m_pAudioQueue;
     std::unique_ptr<CPacketQueue> m_pVideoQueue;
     platform::Event m_hSyncGate{platform::ResetKind::Manual, true};

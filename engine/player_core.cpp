@@ -208,8 +208,15 @@ int CPlaybackSession::Play() {
 
 void CPlaybackSession::Pause() {
     if (!m_bOpened) return;
-    m_hRunEvent.Reset();
     m_bPlaying = 0;
+    // A seek still under way lands first and its picture is held, as a seek asked for while
+    // paused is. Closing the gate under it would hold the workers short of the landing, and every
+    // later seek would be refused until playing resumed.
+    if (m_bSeekRequest || m_bAwaitKeyFrame) {
+        HoldAtNextPicture();
+        return;
+    }
+    m_hRunEvent.Reset();
 }
 
 void CPlaybackSession::StepFrame() {
@@ -228,8 +235,11 @@ void CPlaybackSession::StepFrame() {
 // through a paused picture is how footage is reviewed. The step event alone holds the video
 // thread to one picture per call, and no sound is written while stepping.
 void CPlaybackSession::HoldAtNextPicture() {
-    if (m_bStepMode) {
-        // Held at the step gate after its last picture: let it go on to the next.
+    if (m_bStepMode || m_bAtStepGate) {
+        // Held at the step gate after its last picture, or just let go from it by a Play that
+        // it has not yet woken to: let it go on to the next. Closing the gate here would undo
+        // the Play's opening before the thread saw it, and hold it short of the next picture.
+        m_bStepMode = 1;
         m_hStepEvent.Set();
     } else {
         // Playing, or held at the run gate with the next picture in hand: that picture is the

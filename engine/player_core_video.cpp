@@ -311,8 +311,11 @@ bool CPlaybackSession::PresentPicture(AVFrame* frame, int64_t pictureTs, int64_t
     if (pushed && m_pictureObserver) m_pictureObserver(shownMs);
     if (m_bStepMode) {
         if (!m_hStepEvent.IsSignalled()) m_bRebaseRenderClock = true;
-        if (!PassGate(m_hStepEvent)) return false;
-        m_hStepEvent.Reset();
+        m_bAtStepGate = 1;
+        const bool passed = PassGate(m_hStepEvent);
+        if (passed) m_hStepEvent.Reset();
+        m_bAtStepGate = 0;
+        if (!passed) return false;
     }
     return true;
 }

@@ -245,6 +245,33 @@ TEST(SeekRequests, EverySeekTakenIsPerformed) {
     }
 }
 
+// A pause that comes while a seek is still landing holds the landing picture, and the next seek is
+// taken while paused: a grid pausing its tiles mid-seek must not find them deaf to seeks.
+TEST(SeekRequests, APauseDuringASeekHoldsItsLandingAndLaterSeeksAreTaken) {
+    fixtures::TempDir dir;
+    const std::string path = MakeSourceRecording(dir, 6.0);
+    ASSERT_FALSE(path.empty());
+    Session session;
+    ASSERT_EQ(session.core.OpenFile(path.c_str()), 1);
+    ASSERT_EQ(session.core.Play(), 1);
+    ASSERT_TRUE(session.WaitForPictures(5));
+    for (int64_t targetMs : {4000, 1000}) {
+        ASSERT_TRUE(WaitUntil([&] { return session.core.SeekTo(targetMs) == 1; }, kPictureWaitMs))
+            << "the seek to " << targetMs << " ms was never taken";
+        session.core.Pause();
+        EXPECT_TRUE(WaitUntil(
+            [&] {
+                const std::vector<int64_t> times = session.PictureTimes();
+                return std::llabs(times.back() - targetMs) <= kPictureIntervalMs;
+            },
+            kPictureWaitMs))
+            << "the landing at " << targetMs << " ms was not shown; last picture "
+            << session.PictureTimes().back();
+        EXPECT_FALSE(session.core.IsPlaying());
+        session.core.Play();
+    }
+}
+
 // A recording whose recorder marked no frame as a key frame: its pictures decode (their payloads
 // carry what the decoder needs) but there is no key frame to seek to.
 void MarkNoKeyFrames(record_format::FileHeader&, std::vector<fixtures::RawFrame>& frames) {
