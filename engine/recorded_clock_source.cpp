@@ -6,6 +6,7 @@ extern "C" {
 #include <libavutil/parseutils.h>
 }
 
+#include "engine/media_facts.h"
 #include "engine/record/record_file.h"
 
 namespace {
@@ -41,21 +42,4 @@ RecordedClock ContainerClock(const AVFormatContext* context, int videoStream) {
     return {ClockKind::DateTime, epochMs};
 }
 
-RecordedClock ReadRecordedClock(const char* path) {
-    if (!path) return {};
-    if (IsRecordFile(path)) {
-        CRecordFile file;
-        if (!file.Open(path, PosixReadFile::Sharing::Shared)) return {};
-        const RecordedClock clock = RecordingClock(file);
-        file.Close();
-        return clock;
-    }
-    AVFormatContext* context = nullptr;
-    if (avformat_open_input(&context, path, nullptr, nullptr) < 0) return {};
-    RecordedClock clock;
-    if (avformat_find_stream_info(context, nullptr) >= 0) {
-        clock = ContainerClock(context, av_find_best_stream(context, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0));
-    }
-    avformat_close_input(&context);
-    return clock;
-}
+RecordedClock ReadRecordedClock(const char* path) { return ReadMediaFacts(path).clock; }

@@ -27,6 +27,8 @@ constexpr platform::UINT ID_PLAYLIST_DELETE = 18;
 constexpr platform::UINT ID_PLAYLIST_PLAY = 19;
 // A key only, posted to the main panel: the selected entries played together.
 constexpr platform::UINT ID_PLAYLIST_PLAY_SELECTED = 20;
+// A key only: the file playing goes on through its camera's other files in its folder.
+constexpr platform::UINT ID_PLAY_CAMERA_RUN = 21;
 
 // Status bar.
 constexpr platform::UINT ID_TOGGLE_FULL_SCREEN = 33;

@@ -55,8 +55,13 @@ std::optional<int64_t> PreviousActivityStart(const ActivityTimeline& timeline, i
     return found;
 }
 
-CActivityStrip::CActivityStrip(QWidget& parent, QWidget& slider, std::function<CPlayerCore*()> currentPlayer)
-    : QWidget(&parent), m_slider(slider), m_currentPlayer(std::move(currentPlayer)) {
+StripContent SessionStripContent(CPlayerCore* player) {
+    if (!player || !player->IsOpened()) return {};
+    return {true, player->GetActivity(), player->GetDuration(), player->GetRecordedClock()};
+}
+
+CActivityStrip::CActivityStrip(QWidget& parent, QWidget& slider, std::function<StripContent()> content)
+    : QWidget(&parent), m_slider(slider), m_content(std::move(content)) {
     setObjectName("activityStrip");
     setMouseTracking(true);
     connect(&m_timer, &QTimer::timeout, this, [this] { Refresh(); });
@@ -67,11 +72,11 @@ void CActivityStrip::Refresh() {
     const QRect slider = m_slider.geometry();
     setGeometry(slider.left(), std::max(0, slider.top() - kStripHeight - 1), slider.width(), kStripHeight);
     raise();
-    CPlayerCore* player = m_currentPlayer();
-    const bool opened = player && player->IsOpened();
-    m_timeline = opened ? player->GetActivity() : ActivityTimeline{};
-    m_nDurationMs = opened ? player->GetDuration() : 0;
-    setVisible(opened);
+    StripContent content = m_content();
+    m_timeline = std::move(content.timeline);
+    m_nDurationMs = content.durationMs;
+    m_clock = content.clock;
+    setVisible(content.shown);
     update();
 }
 
@@ -112,10 +117,7 @@ bool CActivityStrip::event(QEvent* event) {
     if (event->type() != QEvent::ToolTip) return QWidget::event(event);
     const auto* help = static_cast<QHelpEvent*>(event);
     const int64_t atMs = StripMsForX(help->pos().x(), m_nDurationMs, width());
-    CPlayerCore* player = m_currentPlayer();
-    const RecordedClock clock = player && player->IsOpened() ? player->GetRecordedClock() : RecordedClock{};
-    const QString text = clock.IsKnown() ? ShownClockText(clock, atMs)
-                                         : OffsetText(atMs);
+    const QString text = m_clock.IsKnown() ? ShownClockText(m_clock, atMs) : OffsetText(atMs);
     QToolTip::showText(help->globalPos(), text, this);
     return true;
 }

@@ -4,7 +4,8 @@
 // Hovering it shows the recorded time (or the offset) at the pointer. It also answers where the
 // next and the previous activity start, for the keys that jump there.
 //
-// User-interface thread only; a timer asks the current session for what is known so far.
+// User-interface thread only; a timer asks what is playing (one session, or the camera grid's
+// selected tile) for what is known so far.
 
 #include <QTimer>
 
@@ -17,7 +18,20 @@ class QRect;
 #include "engine/record/activity_finder.h"
 #include "shell/clip_marks.h"
 
+#include "engine/recorded_clock.h"
+
 class CPlayerCore;
+
+// What the strip shows: nothing while nothing plays.
+struct StripContent {
+    bool shown = false;
+    ActivityTimeline timeline;
+    int64_t durationMs = 0;
+    RecordedClock clock;  // for the time under the pointer
+};
+
+// A session's content: its file's timeline, while it has a file open.
+StripContent SessionStripContent(CPlayerCore* player);
 
 // The x of a time on a strip width pixels wide showing durationMs, and back.
 int StripXForMs(int64_t timeMs, int64_t durationMs, int width);
@@ -34,7 +48,7 @@ void PaintTimeline(QPainter& painter, const QRect& area, const ActivityTimeline&
 
 class CActivityStrip : public QWidget {
 public:
-    CActivityStrip(QWidget& parent, QWidget& slider, std::function<CPlayerCore*()> currentPlayer);
+    CActivityStrip(QWidget& parent, QWidget& slider, std::function<StripContent()> content);
 
     const ActivityTimeline& Timeline() const { return m_timeline; }
     // The marked clip, drawn over the strip.
@@ -49,9 +63,10 @@ private:
     void Refresh();
 
     QWidget& m_slider;
-    std::function<CPlayerCore*()> m_currentPlayer;
+    std::function<StripContent()> m_content;
     QTimer m_timer;
     ActivityTimeline m_timeline;
     int64_t m_nDurationMs = 0;
+    RecordedClock m_clock;
     ClipMarks m_marks;
 };

@@ -27,9 +27,29 @@ GridLine LayGridLine(const std::vector<GridFile>& files) {
         if (first && file.clock.kind == first->kind) span.offsetMs = file.clock.startMs - line.start.startMs;
         span.durationMs = std::max<int64_t>(file.durationMs, 0);
         line.lengthMs = std::max(line.lengthMs, span.EndMs());
-        line.tiles.push_back(span);
+        line.spans.push_back(span);
     }
     return line;
+}
+
+int RunSpanAt(const std::vector<GridTileSpan>& run, int64_t gridMs) {
+    for (size_t i = 0; i < run.size(); ++i)
+        if (run[i].HasFootageAt(gridMs)) return static_cast<int>(i);
+    return -1;
+}
+
+std::vector<GridTileSpan> RunGaps(const std::vector<GridTileSpan>& run, int64_t lengthMs) {
+    std::vector<GridTileSpan> gaps;
+    int64_t coveredTo = 0;
+    const auto gapUpTo = [&](int64_t ms) {
+        if (ms > coveredTo) gaps.push_back({coveredTo, ms - coveredTo});
+    };
+    for (const GridTileSpan& span : run) {
+        gapUpTo(std::min(span.offsetMs, lengthMs));
+        coveredTo = std::max(coveredTo, span.EndMs());
+    }
+    gapUpTo(lengthMs);
+    return gaps;
 }
 
 bool TileOutOfStep(const GridTileSpan& tile, int64_t filePositionMs, int64_t gridMs, int64_t pictureIntervalMs) {

@@ -1,7 +1,8 @@
 #pragma once
 // The grid's one clock: the recorders' clocks of its files laid on one line. The grid's position
-// counts ms from the earliest start; each tile's footage begins at its offset on that line and
-// lasts its file's duration. Pure functions of their inputs: any thread.
+// counts ms from the earliest start; each file's footage begins at its offset on that line and
+// lasts its duration. A tile shows one camera: one file, or a run of the camera's files one after
+// another, with gaps between them. Pure functions of their inputs: any thread.
 
 #include <cstdint>
 #include <vector>
@@ -21,7 +22,7 @@ struct GridTileSpan {
 struct GridLine {
     RecordedClock start;  // the clock at grid position 0: the earliest start; unknown when no file has a clock
     int64_t lengthMs = 0;  // from the earliest start to the latest end
-    std::vector<GridTileSpan> tiles;
+    std::vector<GridTileSpan> spans;  // one per file, in the order given
 };
 
 struct GridFile {
@@ -35,4 +36,10 @@ GridLine LayGridLine(const std::vector<GridFile>& files);
 
 // Whether a tile that plays at filePositionMs while the grid stands at gridMs has left its place:
 // more than two picture intervals off. Closer than that is the jitter of reading the positions.
+// Which of a run's spans (in clock order) shows gridMs: the earliest that covers it, so a file that
+// overlaps the start of the next plays to its end. -1 in a gap.
+int RunSpanAt(const std::vector<GridTileSpan>& run, int64_t gridMs);
+// The stretches of [0, lengthMs) that no span of the run covers, in order.
+std::vector<GridTileSpan> RunGaps(const std::vector<GridTileSpan>& run, int64_t lengthMs);
+
 bool TileOutOfStep(const GridTileSpan& tile, int64_t filePositionMs, int64_t gridMs, int64_t pictureIntervalMs);

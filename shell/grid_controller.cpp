@@ -70,6 +70,12 @@ private:
 };
 
 struct CGridController::Tile {
+    int index = 0;
+    // The camera's files in clock order and their places on the grid's line. The session plays the
+    // one at runIndex, whose path, clock and place are kept below.
+    std::vector<CameraFile> run;
+    std::vector<GridTileSpan> runSpans;
+    int runIndex = -1;
     QString path;
     // The watch outlives the session, whose workers post to it until StopPlay has joined them.
     std::unique_ptr<CTileEndWatch> endWatch;
@@ -123,22 +129,20 @@ CGridController::CGridController(CWnd& videoPane)
 
 CGridController::~CGridController() { Close(); }
 
-bool CGridController::Open(const QStringList& paths, QStringList* failures) {
-    QStringList candidates = paths.mid(0, kMaxGridTiles);
+bool CGridController::Open(std::vector<std::vector<CameraFile>> cameras, QStringList* failures) {
+    if (cameras.size() > static_cast<size_t>(kMaxGridTiles)) cameras.resize(static_cast<size_t>(kMaxGridTiles));
     // Each tile's window must exist before its session opens; when some files fail, the grid is
     // made again without them.
-    while (!candidates.isEmpty()) {
-        const QStringList failed = OpenTiles(candidates, failures);
+    while (!cameras.empty()) {
+        const QStringList failed = OpenTiles(cameras, failures);
         if (failed.isEmpty()) break;
-        for (const QString& path : failed) candidates.removeAll(path);
+        for (auto& run : cameras)
+            std::erase_if(run, [&](const CameraFile& file) { return failed.contains(file.path); });
+        std::erase_if(cameras, [](const auto& run) { return run.empty(); });
     }
     if (!IsOpen()) return false;
     m_figures = Figures{};
-    std::vector<GridFile> files;
-    for (const auto& tile : m_tiles) files.push_back({tile->clock, tile->session->GetDuration()});
-    m_line = LayGridLine(files);
-    m_nLengthMs = m_line.lengthMs;
-    for (int i = 0; i < TileCount(); ++i) m_tiles[static_cast<size_t>(i)]->span = m_line.tiles[static_cast<size_t>(i)];
+    LayLine();
     m_bEndReported = false;
     m_bPlaying = true;
     Anchor(0, TickMs64());
@@ -147,29 +151,70 @@ bool CGridController::Open(const QStringList& paths, QStringList* failures) {
     return true;
 }
 
-// A grid of the files, each opened in its tile; the paths that failed (and the grid closed again),
-// or none.
-QStringList CGridController::OpenTiles(const QStringList& paths, QStringList* failures) {
+// A grid of the cameras, each with the first file of its run opened in its tile; the paths that
+// failed (and the grid closed again), or none.
+QStringList CGridController::OpenTiles(const std::vector<std::vector<CameraFile>>& cameras, QStringList* failures) {
     Close();
     m_pPane = std::make_unique<CGridPane>([this](int index) { OnTileSelected(index); });
-    if (!m_pPane->Create(m_videoPane, static_cast<int>(paths.size()))) {
-        Close();
-        return paths;
-    }
     QStringList failed;
-    for (int i = 0; i < static_cast<int>(paths.size()); ++i) {
+    if (!m_pPane->Create(m_videoPane, static_cast<int>(cameras.size()))) {
+        for (const auto& run : cameras) failed << run.front().path;
+        Close();
+        return failed;
+    }
+    for (int i = 0; i < static_cast<int>(cameras.size()); ++i) {
         auto tile = std::make_unique<Tile>();
-        tile->path = paths[i];
-        if (!OpenSession(*tile, i)) {
+        tile->index = i;
+        tile->run = cameras[static_cast<size_t>(i)];
+        OpenRunFile(*tile, 0);
+        if (!tile->session) {
             failed.append(tile->path);
             if (failures) failures->append(QString::fromStdString(tile->openError));
         }
-        tile->clock = tile->session ? tile->session->GetRecordedClock() : RecordedClock{};
-        m_pPane->SetTileLabel(i, GridTileLabel(QFileInfo(tile->path).fileName(), QString()));
         m_tiles.push_back(std::move(tile));
     }
     if (!failed.isEmpty()) Close();
     return failed;
+}
+
+// Every file of every run on one line by the recorders' clocks.
+void CGridController::LayLine() {
+    std::vector<GridFile> files;
+    for (const auto& tile : m_tiles)
+        for (const CameraFile& file : tile->run) files.push_back({file.clock, file.durationMs});
+    m_line = LayGridLine(files);
+    m_nLengthMs = m_line.lengthMs;
+    size_t next = 0;
+    for (auto& tile : m_tiles) {
+        tile->runSpans.assign(m_line.spans.begin() + static_cast<std::ptrdiff_t>(next),
+                              m_line.spans.begin() + static_cast<std::ptrdiff_t>(next + tile->run.size()));
+        next += tile->run.size();
+        tile->span = tile->runSpans[static_cast<size_t>(tile->runIndex)];
+    }
+}
+
+// The tile's session plays the file of its run at runIndex from now on.
+void CGridController::OpenRunFile(Tile& tile, int runIndex) {
+    const CameraFile& file = tile.run[static_cast<size_t>(runIndex)];
+    tile.runIndex = runIndex;
+    tile.path = file.path;
+    tile.clock = file.clock;
+    if (!tile.runSpans.empty()) tile.span = tile.runSpans[static_cast<size_t>(runIndex)];
+    m_pPane->SetTileLabel(tile.index, GridTileLabel(QFileInfo(tile.path).fileName(), QString()));
+    if (!OpenSession(tile, tile.index))
+        OutputDebugFormat("grid: %s\n", tile.openError.c_str());
+}
+
+// When the grid's moment has moved into another file of the tile's run, the session moves with it,
+// to the moment's place in that file. In a gap it stays with the file it has.
+void CGridController::FollowRun(Tile& tile, int64_t gridMs) {
+    const int runIndex = RunSpanAt(tile.runSpans, gridMs);
+    if (runIndex < 0 || runIndex == tile.runIndex) return;
+    OpenRunFile(tile, runIndex);
+    if (!tile.session) return;
+    const int64_t positionMs = std::max<int64_t>(0, tile.span.FilePositionAt(gridMs));
+    // A file the grid has just reached plays from its start; one entered in its middle seeks.
+    if (!m_bPlaying || positionMs > 2 * tile.pictureIntervalMs) tile.pendingSeekMs = positionMs;
 }
 
 // A session of its own for the tile, attached to the tile's window; silent unless selected.
@@ -225,14 +270,29 @@ void CGridController::Pause() {
     for (auto& tile : m_tiles) HoldTile(*tile);
 }
 
+// The grid moves on by the shortest picture interval of its tiles; a tile with fewer pictures a
+// second keeps its picture until the grid reaches its next one, so the tiles stay in step.
 void CGridController::StepFrame() {
     const uint64_t now = TickMs64();
-    Anchor(GridMomentNow(now), now);
+    const int64_t fromMs = GridMomentNow(now);
+    int64_t intervalMs = INT64_MAX;
+    for (const auto& tile : m_tiles)
+        if (!tile->Ended() && tile->span.HasFootageAt(fromMs)) intervalMs = std::min(intervalMs, tile->pictureIntervalMs);
+    if (intervalMs == INT64_MAX) intervalMs = kDefaultPictureIntervalMs;
+    const int64_t toMs = std::min(fromMs + intervalMs, m_line.lengthMs);
+    Anchor(toMs, now);
     m_bPlaying = false;
     m_nSpeed = 0;
     for (auto& tile : m_tiles) {
+        const bool steps = !tile->Ended() && tile->span.HasFootageAt(toMs) &&
+                           tile->GridMomentShown() + tile->pictureIntervalMs <= toMs + intervalMs / 2;
+        if (steps) {
+            tile->session->StepFrame();
+        } else {
+            HoldTile(*tile);
+            if (tile->session) tile->session->SetSpeed(0);
+        }
         tile->running = false;
-        if (!tile->Ended() && tile->span.HasFootageAt(m_nAnchorMs)) tile->session->StepFrame();
     }
 }
 
@@ -253,6 +313,7 @@ bool CGridController::SeekTo(int64_t gridMs) {
     m_bEndReported = false;
     for (int i = 0; i < TileCount(); ++i) {
         Tile& tile = *m_tiles[static_cast<size_t>(i)];
+        FollowRun(tile, gridMs);
         if (!tile.span.HasFootageAt(gridMs)) {
             HoldTile(tile);
             continue;
@@ -263,6 +324,25 @@ bool CGridController::SeekTo(int64_t gridMs) {
     }
     Look();
     return true;
+}
+
+ActivityTimeline CGridController::SelectedTimeline() const {
+    ActivityTimeline timeline;
+    const int selected = SelectedTile();
+    if (selected < 0 || selected >= TileCount()) return timeline;
+    const Tile& tile = *m_tiles[static_cast<size_t>(selected)];
+    if (tile.session && tile.session->IsOpened()) {
+        for (TimelineSpan span : tile.session->GetActivity().spans) {
+            span.startMs += tile.span.offsetMs;
+            span.endMs += tile.span.offsetMs;
+            timeline.spans.push_back(span);
+        }
+    }
+    for (const GridTileSpan& gap : RunGaps(tile.runSpans, m_line.lengthMs))
+        timeline.spans.push_back({TimelineSpanKind::Gap, gap.offsetMs, gap.EndMs()});
+    timeline.walkedMs = m_line.lengthMs;
+    timeline.complete = true;
+    return timeline;
 }
 
 int CGridController::SelectedTile() const { return m_pPane ? m_pPane->Selected() : 0; }
@@ -351,6 +431,7 @@ void CGridController::Look() {
 }
 
 void CGridController::KeepTileInStep(Tile& tile, int64_t gridMs, uint64_t nowMs) {
+    FollowRun(tile, gridMs);
     const bool footage = tile.span.HasFootageAt(gridMs);
     if (!footage) {
         HoldTile(tile);

@@ -1,6 +1,8 @@
 #pragma once
-// Plays several files side by side as a camera grid, in step by the recorders' clocks: one playback
-// session per tile of a CGridPane, all driven as one. The grid's position is ms from the earliest
+// Plays several cameras side by side as a camera grid, in step by the recorders' clocks: one
+// playback session per tile of a CGridPane, all driven as one. A tile shows one camera's run of
+// files (camera_runs.h) as one timeline: its session plays the file that covers the grid's moment
+// and moves on to the next file when the moment does. The grid's position is ms from the earliest
 // start (grid_clock.h); a tile whose footage does not cover that moment shows "no recording" and
 // waits, paused, until it does. The selected tile is heard, the others play silent.
 //
@@ -26,6 +28,7 @@
 
 #include "engine/player_core.h"
 #include "panels/grid_pane.h"
+#include "shell/camera_runs.h"
 #include "shell/grid_clock.h"
 
 class CGridController : public QObject {
@@ -35,9 +38,10 @@ public:
     CGridController(const CGridController&) = delete;
     CGridController& operator=(const CGridController&) = delete;
 
-    // Opens each file into a tile (at most 16) and starts the grid at the earliest start. The files
-    // that do not open are left out and described in *failures. False when none opened.
-    bool Open(const QStringList& paths, QStringList* failures);
+    // Opens each camera's run of files (clock order) into a tile (at most 16) and starts the grid at
+    // the earliest start. The files that do not open are left out and described in *failures. False
+    // when none opened.
+    bool Open(std::vector<std::vector<CameraFile>> cameras, QStringList* failures);
     // Stops every session and removes the grid from the video pane.
     void Close();
     bool IsOpen() const { return !m_tiles.empty(); }
@@ -57,7 +61,13 @@ public:
 
     int TileCount() const { return static_cast<int>(m_tiles.size()); }
     int SelectedTile() const;
+    // The file the tile shows now (of its run, the one at the grid's moment or the last one shown).
     QString TileFile(int index) const;
+    // The selected tile's timeline on the grid's line, for the strip under the slider: its gaps
+    // (no file of the camera covers them) and what the file it shows has told of its activity.
+    ActivityTimeline SelectedTimeline() const;
+    // The clock at the grid's position 0; unknown when no file has one.
+    RecordedClock StartClock() const { return m_line.start; }
     // The picture tile `index` shows now as a JPEG at path; false for a tile without footage.
     bool TakeSnapshot(int index, const char* path);
     // The largest distance between two tiles with footage, ms, at the last look; for diagnostics.
@@ -72,8 +82,11 @@ public:
 private:
     struct Tile;
 
-    QStringList OpenTiles(const QStringList& paths, QStringList* failures);
+    QStringList OpenTiles(const std::vector<std::vector<CameraFile>>& cameras, QStringList* failures);
+    void LayLine();
     bool OpenSession(Tile& tile, int index);
+    void FollowRun(Tile& tile, int64_t gridMs);
+    void OpenRunFile(Tile& tile, int runIndex);
     void OnTileSelected(int index);
     void Look();
     int64_t GridMomentNow(uint64_t nowMs);

@@ -42,6 +42,7 @@ constexpr KeyShortcut kShortcuts[] = {
     {Qt::Key_U, kNone, KeyAction::ClockZone, 0, false, "U", "Recorded time in UTC"},
     {Qt::Key_S, kCtrl, KeyAction::Command, ID_SNAPSHOT_TILES, false, "Ctrl+S", "Snapshot of every camera"},
     {Qt::Key_G, kNone, KeyAction::Command, ID_PLAYLIST_PLAY_SELECTED, false, "G", "Play the selected files together"},
+    {Qt::Key_R, kNone, KeyAction::Command, ID_PLAY_CAMERA_RUN, false, "R", "Play on through the camera's other files"},
 };
 
 }  // namespace

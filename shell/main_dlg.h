@@ -14,11 +14,14 @@
 #include <QTimer>
 #include <atomic>
 #include <memory>
+#include <vector>
 
 class CActivityStrip;
+struct StripContent;
 class CClockView;
 class CFullScreenBar;
 class CGridController;
+struct CameraFile;
 class CKeyShortcuts;
 
 #include "engine/player_core.h"
@@ -53,7 +56,12 @@ public:
     void PlayStartFile(const QString& path, int64_t startMs = 0);
     // Several files (the command line, the open dialog) play side by side as a camera grid, in step
     // by their clocks (main_dlg_grid.cpp); a single one plays as any file does.
+    // Folders among paths are cameras' folders, and files of one camera that follow on from each
+    // other play as one timeline in one tile (camera_runs.h).
     void PlayFiles(const QStringList& paths, int source);
+    // The file playing alone goes on through the other files its camera left in its folder, before
+    // and after it, as a grid of one tile; nothing when the folder holds none.
+    void PlayCameraRun();
     // The playlist's selected entries, in the list's order, played as PlayFiles plays several
     // files; one selected entry plays as a double click on it does. Nothing without a selection.
     void PlaySelectedEntries();
@@ -79,6 +87,7 @@ public:
     void ToggleClockZone();
     // Seeks to the start of the next (direction 1) or previous (-1) activity, while playing.
     void JumpToActivity(int direction);
+    StripContent StripContentNow() const;
     const CClockView* ClockView() const { return m_pClockView.get(); }
     const CFullScreenBar* FullScreenBar() const { return m_pFullScreenBar.get(); }
     // The clip to export (main_dlg_export.cpp): its start (which 0) or end (1) marked at the
@@ -151,6 +160,7 @@ protected:
     // The camera grid (main_dlg_grid.cpp). While it plays, the transport commands are its own:
     // true when the id was handled so.
     bool OnGridCommand(platform::WParam id);
+    void PlayCameras(const std::vector<std::vector<CameraFile>>& cameras, int source);
     bool IsGridShown() const;
     bool SeekGridBy(int deltaMs);
     void CloseGrid();

@@ -5,23 +5,34 @@
 #include "shell/clock_zone_setting.h"
 #include "shell/full_screen_bar.h"
 #include "shell/go_to_dlg.h"
+#include "shell/grid_controller.h"
 #include "shell/main_dlg.h"
 
 void CMainDlg::CreateClockView() {
     m_pClockView = std::make_unique<CClockView>(m_wndStatus, m_wndPlay, [this] { return m_pPlayer.get(); });
     m_pActivityStrip =
-        std::make_unique<CActivityStrip>(m_wndCtrl, m_wndCtrl.m_sliderSeek, [this] { return m_pPlayer.get(); });
+        std::make_unique<CActivityStrip>(m_wndCtrl, m_wndCtrl.m_sliderSeek, [this] { return StripContentNow(); });
     m_pFullScreenBar = std::make_unique<CFullScreenBar>(m_wndPlay, [this] { return m_pPlayer.get(); },
                                                         [this] { return m_marks; });
 }
 
+// The grid's selected camera on the grid's line while a grid plays, else the session's file.
+StripContent CMainDlg::StripContentNow() const {
+    if (!IsGridShown()) return SessionStripContent(m_pPlayer.get());
+    return {true, m_pGrid->SelectedTimeline(), m_pGrid->GetDuration(), m_pGrid->StartClock()};
+}
+
+// In the grid, on the selected camera's timeline.
 void CMainDlg::JumpToActivity(int direction) {
+    const auto target = [direction](const ActivityTimeline& timeline, int64_t positionMs) {
+        return direction > 0 ? NextActivityStart(timeline, positionMs) : PreviousActivityStart(timeline, positionMs);
+    };
+    if (IsGridShown()) {
+        if (const std::optional<int64_t> ms = target(m_pGrid->SelectedTimeline(), m_pGrid->GetPosition())) m_pGrid->SeekTo(*ms);
+        return;
+    }
     if (!m_pPlayer || !m_pPlayer->IsPlaying() || !m_pActivityStrip) return;
-    const ActivityTimeline timeline = m_pPlayer->GetActivity();
-    const int64_t positionMs = m_pPlayer->GetPosition();
-    const std::optional<int64_t> target =
-        direction > 0 ? NextActivityStart(timeline, positionMs) : PreviousActivityStart(timeline, positionMs);
-    if (target) m_pPlayer->SeekTo(*target);
+    if (const std::optional<int64_t> ms = target(m_pPlayer->GetActivity(), m_pPlayer->GetPosition())) m_pPlayer->SeekTo(*ms);
 }
 
 void CMainDlg::ToggleClockZone() {

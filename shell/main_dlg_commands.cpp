@@ -89,6 +89,7 @@ BOOL CMainDlg::PreTranslateMessage(Message& message) {
             {ID_PLAYLIST_DELETE, &CMainDlg::OnNothing},
             {ID_PLAYLIST_PLAY, &CMainDlg::OnPlaylistPlay},
             {ID_PLAYLIST_PLAY_SELECTED, &CMainDlg::PlaySelectedEntries},
+            {ID_PLAY_CAMERA_RUN, &CMainDlg::PlayCameraRun},
             {ID_TOGGLE_FULL_SCREEN, &CMainDlg::OnToggleFullScreen},
             {ID_SNAPSHOT, &CMainDlg::OnSnapshot},
             {ID_PLAY_DROPPED_FILE, &CMainDlg::OnPlayDroppedFile},

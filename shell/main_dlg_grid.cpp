@@ -2,12 +2,14 @@
 // keys as one file. The grid controller does the work; here the panel's controls follow it.
 
 #include <QFileInfo>
+#include <algorithm>
 #include <ctime>
 
 #include "panels/command_ids.h"
 #include "panels/pane_texts.h"
 #include "panels/path_rules.h"
 #include "platform/qt/message_box.h"
+#include "shell/camera_runs.h"
 #include "shell/grid_controller.h"
 #include "shell/main_dlg.h"
 #include "shell/main_dlg_rules.h"
@@ -15,15 +17,21 @@
 using namespace platform;
 
 void CMainDlg::PlayFiles(const QStringList& paths, int source) {
-    if (paths.size() == 1) OpenAndPlay(paths.first(), source);
-    if (paths.size() <= 1 || !m_pGrid) return;
+    const std::vector<std::vector<CameraFile>> cameras = CamerasOf(paths);
+    if (cameras.size() == 1 && cameras.front().size() == 1) OpenAndPlay(cameras.front().front().path, source);
+    if (cameras.empty() || (cameras.size() == 1 && cameras.front().size() == 1)) return;
+    PlayCameras(cameras, source);
+}
+
+void CMainDlg::PlayCameras(const std::vector<std::vector<CameraFile>>& cameras, int source) {
+    if (!m_pGrid) return;
     m_startSeekTimer.stop();
     ReplacePlayer(false);
     QStringList failures;
-    const bool opened = m_pGrid->Open(paths, &failures);
+    const bool opened = m_pGrid->Open(cameras, &failures);
     if (opened) {
         m_strCurFile.clear();
-        m_wndStatus.SetFileName(paths.first());
+        m_wndStatus.SetFileName(m_pGrid->TileFile(0));
         m_wndStatus.SetSpeedLabel(m_nSpeed);
         m_pGrid->SetSpeed(m_nSpeed);
         ShowStrip(m_wndCtrl.m_btnPlay, 1);
@@ -33,6 +41,19 @@ void CMainDlg::PlayFiles(const QStringList& paths, int source) {
         ShowNoFile();
     }
     if (!failures.isEmpty()) AfxMessageBox(PaneText(main_panel::kOpenFailedText) + QStringLiteral("\n\n") + failures.join(QLatin1Char('\n')), MB_ICONERROR);
+}
+
+// The file playing goes on into the files its camera recorded before and after it, from where it is.
+void CMainDlg::PlayCameraRun() {
+    QString path;
+    int64_t positionMs = 0;
+    if (IsGridShown() || !GetPlayingFile(path, positionMs)) return;
+    const std::vector<CameraFile> run = ReadCameraFiles(CameraRunBeside(path));
+    if (run.size() < 2) return;
+    const auto playing = std::find_if(run.begin(), run.end(), [&](const CameraFile& file) { return file.path == path; });
+    const int source = m_nSource;
+    PlayCameras({run}, source);
+    if (IsGridShown() && playing != run.end()) m_pGrid->SeekTo(playing->clock.startMs - m_pGrid->StartClock().startMs + positionMs);
 }
 
 void CMainDlg::PlaySelectedEntries() {

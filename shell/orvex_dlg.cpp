@@ -125,7 +125,8 @@ BOOL COrvexDlg::OnInitDialog() {
     // each report the missing texts again.
     if (!languageLoaded) return TRUE;
     PlaceMainPanel();
-    if (m_gridFiles.size() > 1) {
+    // Several files, or a camera's folder, play as a grid.
+    if (m_gridFiles.size() > 1 || (m_gridFiles.size() == 1 && QFileInfo(m_gridFiles.first()).isDir())) {
         // Once the window has its size, as the one file is played.
         QTimer::singleShot(0, &m_mainPanel, [this] { m_mainPanel.PlayFiles(m_gridFiles, CMainDlg::kSourceDropped); });
         return TRUE;
