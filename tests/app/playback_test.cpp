@@ -959,16 +959,38 @@ protected:
 
     std::string PathOf(const Camera& camera) const { return m_media + "/" + camera.name; }
 
-    static bool MakeClockColouredClip(const std::string& path, int startSecond, int toneHz) {
+    // A recorder's folder: camera 1's files from 0 to 5 s and from 8 to 20 s on the clock, camera
+    // 2's one file from 0 to 20 s.
+    static constexpr const char* kCamera1First = "ch01_20251210100000.rec";
+    std::string MakeRecorderFolder() {
+        const std::string folder = m_media + "/recorder";
+        fs::create_directory(folder);
+        struct Piece {
+            const char* name;
+            int startSecond;
+            int seconds;
+        };
+        for (const Piece piece : {Piece{kCamera1First, 0, 5}, Piece{"ch01_20251210100008.rec", 8, 12},
+                                  Piece{"ch02_20251210100000.rec", 0, 20}}) {
+            const std::string clip = m_media + "/" + piece.name + ".mp4";
+            EXPECT_TRUE(MakeClockColouredClip(clip, piece.startSecond, 440, piece.seconds));
+            EXPECT_TRUE(MakeRecording(clip, folder + "/" + piece.name,
+                                      {"--start-ms", std::to_string(kFirstStartMs + piece.startSecond * 1000)}));
+            fs::remove(clip);
+        }
+        return folder;
+    }
+
+    static bool MakeClockColouredClip(const std::string& path, int startSecond, int toneHz, int seconds = kCameraSeconds) {
         static const char* const kColours[] = {"red", "lime", "blue"};
         std::string graph, inputs;
-        for (int second = 0; second < kCameraSeconds; ++second) {
+        for (int second = 0; second < seconds; ++second) {
             graph += "color=c=" + std::string(kColours[(startSecond + second) % 3]) + ":s=160x120:r=25:d=1[v" +
                      std::to_string(second) + "];";
             inputs += "[v" + std::to_string(second) + "]";
         }
-        graph += inputs + "concat=n=" + std::to_string(kCameraSeconds) + ":v=1:a=0[video];sine=frequency=" +
-                 std::to_string(toneHz) + ":sample_rate=8000:duration=" + std::to_string(kCameraSeconds) + "[sound]";
+        graph += inputs + "concat=n=" + std::to_string(seconds) + ":v=1:a=0[video];sine=frequency=" +
+                 std::to_string(toneHz) + ":sample_rate=8000:duration=" + std::to_string(seconds) + "[sound]";
         return fixtures::RunProgram({"ffmpeg", "-nostdin", "-y", "-v", "error", "-filter_complex", graph, "-map",
                                      "[video]", "-map", "[sound]", "-c:v", "libx264", "-preset", "veryfast", "-g",
                                      "25", "-bf", "0", "-pix_fmt", "yuv420p", "-c:a", "aac", "-ac", "1", path}) == 0;
@@ -1009,10 +1031,10 @@ protected:
     }
     // Most looks, a picture apart or more, find the tiles in step: a tile a second off would never
     // be, one half a second off only every other time.
-    ::testing::AssertionResult MostlyInStep(const std::string& shotName) {
+    ::testing::AssertionResult MostlyInStep(const std::string& shotName, std::initializer_list<int> tiles = {0, 1, 2, 3}) {
         int inStep = 0;
         constexpr int kLooks = 8;
-        for (int look = 0; look < kLooks; ++look) inStep += InStep(TileColours(shotName), {0, 1, 2, 3}) ? 1 : 0;
+        for (int look = 0; look < kLooks; ++look) inStep += InStep(TileColours(shotName), tiles) ? 1 : 0;
         if (inStep >= kLooks - 2) return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure() << "in step at " << inStep << " of " << kLooks << " looks";
     }
@@ -1098,6 +1120,40 @@ TEST_F(GridTest, FourRecordingsPlayInStepByTheirClocksAndTheSelectedOneIsHeard) 
         << "the selected tile alone over the pane";
     doubleClickTile();
     EXPECT_TRUE(WaitForColourAt(middle, Colour::Black, "grid_again")) << "the grid again";
+    EXPECT_EQ(SanitizerReports(), "");
+}
+
+// A recorder's folder on the command line: camera 1 left two files with a gap between them, camera
+// 2 one file. Each camera is a tile; camera 1's goes dark in its gap while camera 2 plays on, then
+// plays its second file in step with camera 2.
+TEST_F(GridTest, ACamerasFilesPlayOneAfterAnotherInItsTile) {
+    const std::string folder = MakeRecorderFolder();
+    StartShown({folder});
+    ParkPointer();
+    EXPECT_TRUE(WaitUntil([&] { return InStep(TileColours("run_first_file"), {0, 1}); }, 15000)) << Log();
+    EXPECT_TRUE(WaitUntil([&] {
+        const std::vector<Colour> colours = TileColours("run_gap");
+        return colours[0] == Colour::Black && InStep(colours, {1});
+    }, 15000)) << "camera 1 dark in its gap, camera 2 playing";
+    EXPECT_TRUE(WaitUntil([&] { return InStep(TileColours("run_second_file"), {0, 1}); }, 15000)) << Log();
+    EXPECT_TRUE(MostlyInStep("run_second_file_playing", {0, 1}));
+    EXPECT_EQ(SanitizerReports(), "");
+}
+
+// R while camera 1's first file plays alone: the player goes on through the gap into the camera's
+// next file, where the file alone would have ended.
+TEST_F(GridTest, RGoesOnFromThePlayingFileIntoItsCamerasNextFile) {
+    const std::string folder = MakeRecorderFolder();
+    StartShown({folder + "/" + kCamera1First});
+    const WindowGeometry v = VideoPane();
+    const WindowGeometry middle{v.x + v.width / 2 - 10, v.y + v.height / 2 - 10, 20, 20};
+    const auto footage = [](Colour seen) { return seen == Colour::Red || seen == Colour::Green || seen == Colour::Blue; };
+    ASSERT_TRUE(WaitForColourAt(middle, footage, "run_alone"));
+    Keys("r");
+    ParkPointer();
+    EXPECT_TRUE(WaitForColourAt(middle, footage, "run_key_first_file")) << "the first file goes on";
+    EXPECT_TRUE(WaitForColourAt(middle, Colour::Black, "run_key_gap")) << "the gap after the first file";
+    EXPECT_TRUE(WaitForColourAt(middle, footage, "run_key_next_file")) << "the camera's next file" << Log();
     EXPECT_EQ(SanitizerReports(), "");
 }
 
