@@ -1086,6 +1086,11 @@ TEST_F(GridTest, FourRecordingsPlayInStepByTheirClocksAndTheSelectedOneIsHeard) 
     // Each tile stops within a picture of the others: across a second's change of colour, two
     // neighbouring tiles may show the two seconds, but never a third or a dark tile.
     EXPECT_TRUE(PausedTogether(TileColours("grid_paused_colours")));
+    // Steps move every tile on by the grid's picture interval: a second's worth keeps them together.
+    for (int step = 0; step < 25; ++step) Keys("Right");
+    ASSERT_TRUE(WaitForChange(paused, VideoPane(), "grid_stepped")) << "the steps show later pictures";
+    ASSERT_TRUE(WaitForStill(VideoPane(), "grid_stepped_still", &paused));
+    EXPECT_TRUE(PausedTogether(TileColours("grid_stepped_colours")));
     // A tenth of the slider is a tenth of the grid's 25 s from the earliest start: before the late
     // camera's footage.
     const WindowGeometry seek = InCtrlBar(CtrlBar().seek);
