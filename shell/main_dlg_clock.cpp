@@ -45,7 +45,13 @@ void CMainDlg::ToggleClockOverlay() {
 }
 
 // The session may be replaced while the dialog is open (a file ends): it is asked again after.
+// In the grid, the moment is on the grid's clock and every tile goes there.
 void CMainDlg::ShowGoTo() {
+    if (IsGridShown()) {
+        CGoToDlg dialog(window(), m_pGrid->StartClock(), m_pGrid->GetPosition(), m_pGrid->GetDuration());
+        if (dialog.exec() == QDialog::Accepted && IsGridShown()) m_pGrid->SeekTo(dialog.TargetMs());
+        return;
+    }
     if (!m_pPlayer || !m_pPlayer->IsOpened()) return;
     CGoToDlg dialog(window(), m_pPlayer->GetRecordedClock(), m_pPlayer->GetPosition(), m_pPlayer->GetDuration());
     if (dialog.exec() != QDialog::Accepted) return;
