@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "control_art.h"
+#include "tests/window/drawn_alike.h"
 
 namespace {
 
@@ -65,13 +66,6 @@ bool RowsEqual(const QImage& image, int a, int b) {
     return true;
 }
 
-// Pixels alone: a "@2x" file loads with the ratio its name gives, a drawn picture with its own.
-QImage PixelsOf(QImage image) {
-    image = image.convertToFormat(QImage::Format_ARGB32);
-    image.setDevicePixelRatio(1);
-    return image;
-}
-
 TEST(ShippedArtwork, ControlPicturesAndTheirDoubleSizeTwinsAreWhatTheGeneratorDraws) {
     // A picture edited by hand, or a generator change not rendered again, shows up here.
     const std::vector<artwork::NamedPicture> plain = artwork::DrawControlPictures(1);
@@ -83,7 +77,7 @@ TEST(ShippedArtwork, ControlPicturesAndTheirDoubleSizeTwinsAreWhatTheGeneratorDr
         for (const artwork::NamedPicture* picture : {&plain[i], &twins[i]}) {
             const QImage shipped = ShippedImage(picture->fileName);
             ASSERT_FALSE(shipped.isNull()) << picture->fileName.toStdString();
-            EXPECT_EQ(PixelsOf(shipped), PixelsOf(picture->image)) << picture->fileName.toStdString();
+            EXPECT_TRUE(DrawnAlike(shipped, picture->image)) << picture->fileName.toStdString();
         }
     }
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "frame_art.h"
+#include "tests/window/drawn_alike.h"
 
 namespace {
 
@@ -13,9 +14,7 @@ TEST(DesktopIcons, EverySizeIsWhatTheGeneratorDraws) {
         const QString path = QStringLiteral(TELVANE_SOURCE_DIR "/data/icons/telvane-%1.png").arg(size);
         const QImage shipped(path);
         ASSERT_EQ(shipped.size(), QSize(size, size)) << path.toStdString();
-        EXPECT_EQ(shipped.convertToFormat(QImage::Format_ARGB32),
-                  artwork::DrawIcon(size).convertToFormat(QImage::Format_ARGB32))
-            << path.toStdString();
+        EXPECT_TRUE(DrawnAlike(shipped, artwork::DrawIcon(size))) << path.toStdString();
     }
 }
 
