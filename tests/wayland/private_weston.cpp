@@ -23,8 +23,9 @@ extern char** environ;
 
 namespace {
 
-// Rows and columns with no more differing pixels than this are background with a pointer on it.
-constexpr int kPointerPixels = 24;
+// Rows and columns with no more differing pixels than this are background with a pointer on it;
+// cursor themes draw pointers of up to 48 pixels.
+constexpr int kPointerPixels = 64;
 constexpr int kWestonStartTimeoutMs = 20000;
 
 bool HaveProgram(const std::string& name) {
