@@ -254,6 +254,13 @@ std::u16string CleanLanguageText(std::u16string_view raw) {
     return clean;
 }
 
+std::u16string ReadLanguageSideFile(const std::string& folder, uint32_t languageId, std::string_view kind) {
+    char id[16] = {};
+    std::snprintf(id, sizeof id, "0%x", (languageId & 0xFFu) | 0x400u);
+    RegularFile file(folder + id + std::string(kind) + ".ini", O_RDONLY);
+    return file ? ReadLanguageText(file) : std::u16string();
+}
+
 LanguageStore::LanguageStore(uint32_t systemLanguage, std::string folder, std::string userFolder)
     : m_currentLanguage(systemLanguage), m_folder(std::move(folder)), m_userFolder(std::move(userFolder)) {}
 

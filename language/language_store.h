@@ -44,6 +44,14 @@ std::optional<std::u16string> GetLanguageField(std::u16string_view text, int n);
 // byte-order mark of entry 1, the carriage return that starts every later entry).
 std::u16string CleanLanguageText(std::u16string_view raw);
 
+// Texts added after a language file's 33 entries were fixed lie beside it in side files of the same
+// format, <id><kind>.ini (the About box's keys, "keys"; later pane texts, "extra"), named longer
+// than 8 characters so that the language list passes them by. A side file of an older install may
+// lack the later entries, so each reader keeps its own English for an entry that is missing.
+// The text of the side file of kind for the language that languageId loads, as far as a language
+// file is read; empty when there is no such file.
+std::u16string ReadLanguageSideFile(const std::string& folder, uint32_t languageId, std::string_view kind);
+
 class LanguageStore {
 public:
     // folder ends with '/'; the language files and the shipped currentcfg.ini are opened inside

@@ -4,6 +4,7 @@
 #include <QPainter>
 
 #include "panels/grid_layout.h"
+#include "panels/pane_texts.h"
 #include "platform/qt/fonts.h"
 #include "platform/qt/window_video_target.h"
 
@@ -19,8 +20,6 @@ constexpr int kLabelHeight = 18;
 constexpr int kLabelPadding = 4;
 constexpr int kLabelFontPx = 12;
 constexpr int kMarkFontPx = 16;
-constexpr const char* kNoRecordingMark = "no recording";
-constexpr const char* kDroppingMark = "drops pictures";
 const QColor kDroppingText(255, 160, 0);
 
 }  // namespace
@@ -82,7 +81,7 @@ private:
         dc.fillRect(ToQRect(client), Qt::black);
         dc.setPen(kLabelText);
         dc.setFont(MakePixelFont(QStringLiteral("sans-serif"), kMarkFontPx, 0, 400));
-        dc.drawText(ToQRect(client), Qt::AlignCenter, QString::fromLatin1(kNoRecordingMark));
+        dc.drawText(ToQRect(client), Qt::AlignCenter, m_pane.TileMarks().noRecording);
     }
     void PaintLabel(QPainter& dc, const Rect& client) {
         if (m_strLabel.isEmpty()) return;
@@ -95,7 +94,7 @@ private:
         dc.drawText(box.adjusted(kLabelPadding, 0, -kLabelPadding, 0), Qt::AlignLeft | Qt::AlignVCenter, m_strLabel);
     }
     void PaintDroppingMark(QPainter& dc, const Rect& client) {
-        const QString mark = QString::fromLatin1(kDroppingMark);
+        const QString& mark = m_pane.TileMarks().dropping;
         dc.setFont(MakePixelFont(QStringLiteral("sans-serif"), kLabelFontPx, 0, 400));
         const int textWidth = dc.fontMetrics().horizontalAdvance(mark);
         const QRect box(client.left + kFrameWidth, client.bottom - kFrameWidth - kLabelHeight,
@@ -135,6 +134,9 @@ bool CGridPane::Create(CWnd& videoPane, int tileCount) {
     Rect client;
     videoPane.GetClientRect(&client);
     if (!CreateEx(&videoPane, client, WS_CHILD | WS_VISIBLE, 0)) return false;
+    // Read once: the dropping mark is drawn with every picture of a tile that cannot keep up.
+    m_marks = {ExtraPaneText(kNoRecordingExtraEntry, "no recording"),
+               ExtraPaneText(kDroppingExtraEntry, "drops pictures")};
     m_pVideoPane = &videoPane;
     videoPane.installEventFilter(this);
     const int count = std::min(tileCount, kMaxGridTiles);

@@ -1,10 +1,10 @@
 #pragma once
 // The camera grid in the video pane: a black window over the whole pane holding one tile per file.
 // Each tile is a window a playback session presents into, with a small label (the file's name and
-// its clock), a frame around the selected tile, and black with "no recording" while its file has
-// no footage at the grid's moment. A click on a tile selects it; a double click shows the selected
-// tile alone over the whole pane, and another brings the grid back. Full screen takes the video
-// pane, and the grid with it.
+// its clock), a frame around the selected tile, and black with a "no recording" mark while its
+// file has no footage at the grid's moment. A click on a tile selects it; a double click shows the
+// selected tile alone over the whole pane, and another brings the grid back. Full screen takes the
+// video pane, and the grid with it.
 //
 // Threads: user-interface thread only. The sessions' renderers present into the tiles' video
 // targets from their own threads, as into the video pane's.
@@ -19,6 +19,13 @@
 #include "platform/qt/wnd.h"
 
 class CGridTile;
+
+// What a tile writes over its picture, in the language current when the pane was made (a switch of
+// language restarts the program).
+struct GridTileMarks {
+    QString noRecording;
+    QString dropping;
+};
 
 class CGridPane : public platform::CWnd {
 public:
@@ -41,6 +48,7 @@ public:
     bool TileHasFootage(int index) const;
     // A tile that cannot keep up shows a small "drops pictures" mark in its lower left corner.
     void SetTileDropping(int index, bool dropping);
+    const GridTileMarks& TileMarks() const { return m_marks; }
 
     void Select(int index);
     int Selected() const { return m_nSelected; }
@@ -69,6 +77,7 @@ private:
     SelectHandler m_onSelect;
     platform::CWnd* m_pVideoPane = nullptr;
     std::vector<std::unique_ptr<CGridTile>> m_tiles;
+    GridTileMarks m_marks;
     int m_nSelected = 0;
     bool m_bAlone = false;
 };

@@ -1,12 +1,21 @@
 #pragma once
-// The panes' texts from the current language: entry n, cleaned for display, and the one warning
-// a pane gives when any text it needs is missing.
+// The panes' texts from the current language: entry n, cleaned for display, the texts added since
+// (from the language's side file <id>extra.ini), and the one warning a pane gives when any text it
+// needs is missing.
 
 #include <QString>
 #include <QStringList>
 
 // The display text of language entry n (from 1); empty when the language has no such entry.
 QString PaneText(int entry);
+
+// The entries of the side file of later texts, by number; a new text takes the next one.
+constexpr int kNoRecordingExtraEntry = 1;  // the mark of a grid tile without footage
+constexpr int kDroppingExtraEntry = 2;     // the mark of a grid tile that cannot keep up
+
+// The display text of entry n of the current language's side file of later texts; english when
+// the file or the entry is missing, as an older install's language files lack them.
+QString ExtraPaneText(int entry, const char* english);
 
 // Shows "Initialize Language Failed !!" once when any of texts is empty; the pane carries on.
 void WarnIfAnyTextMissing(const QStringList& texts);

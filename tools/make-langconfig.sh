@@ -6,7 +6,10 @@
 #   tools/make-langconfig.sh                 the player's: tools/langconfig/ to data/langconfig/, and
 #                                            the About box's key list, tools/langconfig/keys/<id>.txt
 #                                            (a key's name, then what it does, per key) to
-#                                            data/langconfig/<id>keys.ini
+#                                            data/langconfig/<id>keys.ini, and the texts added
+#                                            since a language file's 33 entries were fixed,
+#                                            tools/langconfig/extra/<id>.txt to
+#                                            data/langconfig/<id>extra.ini
 #   tools/make-langconfig.sh SOURCES OUT     the folders named, relative to the repository's root
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -31,6 +34,9 @@ case $# in
     convert tools/langconfig data/langconfig
     # Named longer than a language file, so the language menu does not list them.
     convert tools/langconfig/keys data/langconfig 48 keys
+    # A loadable language file has exactly 33 entries, so later texts go to a file of their own,
+    # where an older install's file may lack the last ones (the program then shows its English).
+    convert tools/langconfig/extra data/langconfig 2 extra
     # No language chosen yet: the user's own language is used.
     [ -e data/langconfig/currentcfg.ini ] || : >data/langconfig/currentcfg.ini
     ;;

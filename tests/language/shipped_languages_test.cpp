@@ -24,7 +24,11 @@ const Shipped kLanguages[] = {
     {0x40C, u"Français"}, {0x419, u"Русский"}, {0x40A, u"Español"},
 };
 
-TEST(ShippedLanguages, EveryFileLoadsWith33NonEmptyEntries) {
+// The texts added after the 33 entries, in every language's side file.
+constexpr int kExtraEntries = 2;
+
+TEST(ShippedLanguages, EveryFileLoadsWith33NonEmptyEntriesAndHasEveryLaterTextInItsOwnWords) {
+    const std::u16string englishExtra = ReadLanguageSideFile(kShipped, 0x409, "extra");
     for (const Shipped& language : kLanguages) {
         LanguageStore store(0x409, kShipped);
         ASSERT_TRUE(store.LoadLanguage(language.id)) << std::hex << language.id;
@@ -34,6 +38,16 @@ TEST(ShippedLanguages, EveryFileLoadsWith33NonEmptyEntries) {
         for (int n = 1; n <= 33; ++n) {
             EXPECT_FALSE(store.Text(n).empty()) << std::hex << language.id << " entry " << n;
         }
+        const std::u16string extra = ReadLanguageSideFile(kShipped, language.id, "extra");
+        for (int n = 1; n <= kExtraEntries; ++n) {
+            const std::u16string text = CleanLanguageText(GetLanguageField(extra, n).value_or(u""));
+            EXPECT_FALSE(text.empty()) << std::hex << language.id << " later text " << n;
+            if (language.id != 0x409) {
+                EXPECT_NE(text, CleanLanguageText(GetLanguageField(englishExtra, n).value_or(u"")))
+                    << std::hex << language.id << " later text " << n << " is left in English";
+            }
+        }
+        EXPECT_FALSE(GetLanguageField(extra, kExtraEntries + 1)) << std::hex << language.id;
     }
 }
 
