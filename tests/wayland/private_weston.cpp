@@ -149,6 +149,11 @@ unsigned long PrivateWeston::FindOutputWindow() const {
     }();
     const_cast<PrivateWeston*>(this)->m_windowX = geometry.x;
     const_cast<PrivateWeston*>(this)->m_windowY = geometry.y;
+    // The back end follows the pointer only once it has entered the window: a window mapped under
+    // the pointer gets no entry, and its pointer would stay in the corner whatever xdotool does.
+    RunCommand("xdotool mousemove " + std::to_string(geometry.x + kOutputWidth + 8) + " " +
+               std::to_string(geometry.y + kOutputHeight + 8));
+    MovePointer(kOutputWidth / 2, kOutputHeight / 2);
     return window;
 }
 
