@@ -37,14 +37,20 @@ qsizetype StampEnd(const QString& text, qsizetype start) {
     return end;
 }
 
-bool MayBeOneCamera(const CameraFile& run, const CameraFile& file, RunNaming naming) {
-    const QFileInfo a(run.path);
-    const QFileInfo b(file.path);
-    const QString keyA = CameraNameKey(a.fileName());
-    const QString keyB = CameraNameKey(b.fileName());
-    if (keyA != keyB || (naming == RunNaming::StampedNamesOnly && keyA.isEmpty())) return false;
-    return a.absolutePath() == b.absolutePath() && run.width == file.width && run.height == file.height &&
-           run.clock.kind == file.clock.kind;
+// What of a file says which camera it may belong to, worked out once per file.
+struct CameraSign {
+    QString folder;
+    QString nameKey;
+    int width;
+    int height;
+    ClockKind clockKind;
+
+    bool operator==(const CameraSign&) const = default;
+};
+
+CameraSign SignOf(const CameraFile& file) {
+    const QFileInfo info(file.path);
+    return {info.absolutePath(), CameraNameKey(info.fileName()), file.width, file.height, file.clock.kind};
 }
 
 }  // namespace
@@ -63,6 +69,12 @@ std::vector<std::vector<int>> GroupCameraRuns(const std::vector<CameraFile>& fil
     std::stable_sort(byClock.begin(), byClock.end(), [&](int a, int b) {
         return files[static_cast<size_t>(a)].clock.startMs < files[static_cast<size_t>(b)].clock.startMs;
     });
+    std::vector<CameraSign> signs;
+    for (const CameraFile& file : files) signs.push_back(SignOf(file));
+    const auto mayBeOneCamera = [&](int a, int b) {
+        const CameraSign& sign = signs[static_cast<size_t>(a)];
+        return sign == signs[static_cast<size_t>(b)] && (naming == RunNaming::SameKey || !sign.nameKey.isEmpty());
+    };
     std::vector<std::vector<int>> runs;
     for (const int index : byClock) {
         const CameraFile& file = files[static_cast<size_t>(index)];
@@ -71,7 +83,7 @@ std::vector<std::vector<int>> GroupCameraRuns(const std::vector<CameraFile>& fil
         for (size_t r = 0; file.clock.IsKnown() && r < runs.size(); ++r) {
             const CameraFile& last = files[static_cast<size_t>(runs[r].back())];
             const int64_t lastEnd = last.clock.startMs + last.durationMs;
-            if (!last.clock.IsKnown() || !MayBeOneCamera(last, file, naming)) continue;
+            if (!last.clock.IsKnown() || !mayBeOneCamera(runs[r].back(), index)) continue;
             if (lastEnd - kFollowOnSlackMs > file.clock.startMs || lastEnd <= bestEnd) continue;
             best = r;
             bestEnd = lastEnd;
@@ -125,7 +137,7 @@ QStringList CameraFilesInFolder(const QString& folder) {
     return names;
 }
 
-QStringList CameraRunBeside(const QString& path) {
+std::vector<CameraFile> CameraRunBeside(const QString& path) {
     const QString absolute = QFileInfo(path).absoluteFilePath();
     const QString key = CameraNameKey(QFileInfo(absolute).fileName());
     QStringList candidates;
@@ -135,13 +147,13 @@ QStringList CameraRunBeside(const QString& path) {
     }
     const std::vector<CameraFile> files = ReadCameraFiles(candidates);
     for (const std::vector<int>& run : GroupCameraRuns(files, RunNaming::SameKey)) {
-        QStringList paths;
+        std::vector<CameraFile> camera;
         bool holdsFile = false;
         for (const int index : run) {
-            paths << files[static_cast<size_t>(index)].path;
-            holdsFile = holdsFile || QFileInfo(paths.back()).absoluteFilePath() == absolute;
+            camera.push_back(files[static_cast<size_t>(index)]);
+            holdsFile = holdsFile || QFileInfo(camera.back().path).absoluteFilePath() == absolute;
         }
-        if (holdsFile) return paths;
+        if (holdsFile) return camera;
     }
-    return {path};
+    return {};
 }

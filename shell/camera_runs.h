@@ -54,5 +54,6 @@ std::vector<std::vector<CameraFile>> CamerasOf(const QStringList& paths);
 QStringList CameraFilesInFolder(const QString& folder);
 
 // The run in its folder that the file belongs to, in clock order; the file alone when the folder
-// holds no other file of its camera that follows on from it or that it follows.
-QStringList CameraRunBeside(const QString& path);
+// holds no other file of its camera that follows on from it or that it follows, and nothing when
+// the file is not among the folder's videos.
+std::vector<CameraFile> CameraRunBeside(const QString& path);

@@ -71,17 +71,14 @@ private:
 
 struct CGridController::Tile {
     int index = 0;
-    // The camera's files in clock order and their places on the grid's line. The session plays the
-    // one at runIndex, whose path, clock and place are kept below.
+    // The camera's files in clock order and their places on the grid's line (laid once every tile
+    // has opened). The session plays the one at runIndex.
     std::vector<CameraFile> run;
     std::vector<GridTileSpan> runSpans;
-    int runIndex = -1;
-    QString path;
+    int runIndex = 0;
     // The watch outlives the session, whose workers post to it until StopPlay has joined them.
     std::unique_ptr<CTileEndWatch> endWatch;
     std::unique_ptr<CPlayerCore> session;
-    RecordedClock clock;
-    GridTileSpan span;
     int64_t pictureIntervalMs = kDefaultPictureIntervalMs;
     bool running = false;          // playing with the grid
     uint64_t runningSinceMs = 0;   // since its start or its last seek
@@ -107,12 +104,16 @@ struct CGridController::Tile {
     // Written by the session's video thread.
     std::atomic<int64_t> shownMs{-1};
 
+    const CameraFile& File() const { return run[static_cast<size_t>(runIndex)]; }
+    const QString& Path() const { return File().path; }
+    // Where the file played lies on the grid's line; nowhere before the line is laid.
+    GridTileSpan Span() const { return runSpans.empty() ? GridTileSpan{} : runSpans[static_cast<size_t>(runIndex)]; }
     bool Ended() const { return !session || (endWatch && endWatch->Ended()); }
     // What the tile shows, on the grid's line: its last picture's moment. The session's position
     // runs ahead of that by the sound it has written and not yet played.
     int64_t GridMomentShown() const {
         const int64_t shown = shownMs.load();
-        return span.offsetMs + (shown >= 0 ? shown : session->GetPosition());
+        return Span().offsetMs + (shown >= 0 ? shown : session->GetPosition());
     }
     void StopSession() {
         if (session && session->IsOpened()) session->StopPlay();
@@ -168,7 +169,7 @@ QStringList CGridController::OpenTiles(const std::vector<std::vector<CameraFile>
         tile->run = cameras[static_cast<size_t>(i)];
         OpenRunFile(*tile, 0);
         if (!tile->session) {
-            failed.append(tile->path);
+            failed.append(tile->Path());
             if (failures) failures->append(QString::fromStdString(tile->openError));
         }
         m_tiles.push_back(std::move(tile));
@@ -189,18 +190,13 @@ void CGridController::LayLine() {
         tile->runSpans.assign(m_line.spans.begin() + static_cast<std::ptrdiff_t>(next),
                               m_line.spans.begin() + static_cast<std::ptrdiff_t>(next + tile->run.size()));
         next += tile->run.size();
-        tile->span = tile->runSpans[static_cast<size_t>(tile->runIndex)];
     }
 }
 
 // The tile's session plays the file of its run at runIndex from now on.
 void CGridController::OpenRunFile(Tile& tile, int runIndex) {
-    const CameraFile& file = tile.run[static_cast<size_t>(runIndex)];
     tile.runIndex = runIndex;
-    tile.path = file.path;
-    tile.clock = file.clock;
-    if (!tile.runSpans.empty()) tile.span = tile.runSpans[static_cast<size_t>(runIndex)];
-    m_pPane->SetTileLabel(tile.index, GridTileLabel(QFileInfo(tile.path).fileName(), QString()));
+    m_pPane->SetTileLabel(tile.index, GridTileLabel(QFileInfo(tile.Path()).fileName(), QString()));
     if (!OpenSession(tile, tile.index))
         OutputDebugFormat("grid: %s\n", tile.openError.c_str());
 }
@@ -212,7 +208,7 @@ void CGridController::FollowRun(Tile& tile, int64_t gridMs) {
     if (runIndex < 0 || runIndex == tile.runIndex) return;
     OpenRunFile(tile, runIndex);
     if (!tile.session) return;
-    const int64_t positionMs = std::max<int64_t>(0, tile.span.FilePositionAt(gridMs));
+    const int64_t positionMs = std::max<int64_t>(0, tile.Span().FilePositionAt(gridMs));
     // A file the grid has just reached plays from its start; one entered in its middle seeks.
     if (!m_bPlaying || positionMs > 2 * tile.pictureIntervalMs) tile.pendingSeekMs = positionMs;
 }
@@ -234,7 +230,7 @@ bool CGridController::OpenSession(Tile& tile, int index) {
     });
     tile.session->Attach(m_pPane->TileHandle(index), tile.endWatch->Handle());
     tile.session->SetSoundMuted(index != SelectedTile());
-    if (!tile.session->OpenFile(QFile::encodeName(tile.path).constData())) {
+    if (!tile.session->OpenFile(QFile::encodeName(tile.Path()).constData())) {
         tile.openError = tile.session->GetOpenError();
         tile.StopSession();
         return false;
@@ -277,14 +273,14 @@ void CGridController::StepFrame() {
     const int64_t fromMs = GridMomentNow(now);
     int64_t intervalMs = INT64_MAX;
     for (const auto& tile : m_tiles)
-        if (!tile->Ended() && tile->span.HasFootageAt(fromMs)) intervalMs = std::min(intervalMs, tile->pictureIntervalMs);
+        if (!tile->Ended() && tile->Span().HasFootageAt(fromMs)) intervalMs = std::min(intervalMs, tile->pictureIntervalMs);
     if (intervalMs == INT64_MAX) intervalMs = kDefaultPictureIntervalMs;
     const int64_t toMs = std::min(fromMs + intervalMs, m_line.lengthMs);
     Anchor(toMs, now);
     m_bPlaying = false;
     m_nSpeed = 0;
     for (auto& tile : m_tiles) {
-        const bool steps = !tile->Ended() && tile->span.HasFootageAt(toMs) &&
+        const bool steps = !tile->Ended() && tile->Span().HasFootageAt(toMs) &&
                            tile->GridMomentShown() + tile->pictureIntervalMs <= toMs + intervalMs / 2;
         if (steps) {
             tile->session->StepFrame();
@@ -314,12 +310,12 @@ bool CGridController::SeekTo(int64_t gridMs) {
     for (int i = 0; i < TileCount(); ++i) {
         Tile& tile = *m_tiles[static_cast<size_t>(i)];
         FollowRun(tile, gridMs);
-        if (!tile.span.HasFootageAt(gridMs)) {
+        if (!tile.Span().HasFootageAt(gridMs)) {
             HoldTile(tile);
             continue;
         }
         if (tile.Ended()) OpenSession(tile, i);
-        tile.pendingSeekMs = tile.span.FilePositionAt(gridMs);
+        tile.pendingSeekMs = tile.Span().FilePositionAt(gridMs);
         tile.runningSinceMs = now;
     }
     Look();
@@ -333,8 +329,8 @@ ActivityTimeline CGridController::SelectedTimeline() const {
     const Tile& tile = *m_tiles[static_cast<size_t>(selected)];
     if (tile.session && tile.session->IsOpened()) {
         for (TimelineSpan span : tile.session->GetActivity().spans) {
-            span.startMs += tile.span.offsetMs;
-            span.endMs += tile.span.offsetMs;
+            span.startMs += tile.Span().offsetMs;
+            span.endMs += tile.Span().offsetMs;
             timeline.spans.push_back(span);
         }
     }
@@ -349,7 +345,7 @@ int CGridController::SelectedTile() const { return m_pPane ? m_pPane->Selected()
 
 QString CGridController::TileFile(int index) const {
     if (index < 0 || index >= TileCount()) return QString();
-    return m_tiles[static_cast<size_t>(index)]->path;
+    return m_tiles[static_cast<size_t>(index)]->Path();
 }
 
 bool CGridController::TakeSnapshot(int index, const char* path) {
@@ -403,7 +399,7 @@ CGridController::Tile* CGridController::ReferenceTile(uint64_t nowMs) {
 
 bool CGridController::EveryTileLanded(int64_t gridMs) const {
     for (const auto& tile : m_tiles) {
-        if (tile->Ended() || !tile->span.HasFootageAt(gridMs)) continue;
+        if (tile->Ended() || !tile->Span().HasFootageAt(gridMs)) continue;
         if (tile->pendingSeekMs >= 0 || std::llabs(tile->GridMomentShown() - gridMs) > kLandedWithinMs) return false;
     }
     return true;
@@ -432,7 +428,7 @@ void CGridController::Look() {
 
 void CGridController::KeepTileInStep(Tile& tile, int64_t gridMs, uint64_t nowMs) {
     FollowRun(tile, gridMs);
-    const bool footage = tile.span.HasFootageAt(gridMs);
+    const bool footage = tile.Span().HasFootageAt(gridMs);
     if (!footage) {
         HoldTile(tile);
         return;
@@ -455,7 +451,7 @@ void CGridController::KeepTileInStep(Tile& tile, int64_t gridMs, uint64_t nowMs)
             tile.session->StepFrame();
         }
         tile.primed = false;
-        OutputDebugFormat("grid: %s seeks to %lld ms\n", QFile::encodeName(tile.path).constData(),
+        OutputDebugFormat("grid: %s seeks to %lld ms\n", QFile::encodeName(tile.Path()).constData(),
                           static_cast<long long>(tile.pendingSeekMs));
         tile.seekTakenAtMs = nowMs;
         tile.seekTargetMs = tile.pendingSeekMs;
@@ -467,7 +463,7 @@ void CGridController::KeepTileInStep(Tile& tile, int64_t gridMs, uint64_t nowMs)
     if (!tile.seekShown && SeekHasShown(tile, nowMs)) {
         tile.seekShown = true;
         tile.seekTookMs = static_cast<int64_t>(nowMs - tile.seekTakenAtMs);
-        OutputDebugFormat("grid: %s shows its seek's picture after %lld ms\n", QFile::encodeName(tile.path).constData(),
+        OutputDebugFormat("grid: %s shows its seek's picture after %lld ms\n", QFile::encodeName(tile.Path()).constData(),
                           static_cast<long long>(tile.seekTookMs));
     }
     if (m_bPlaying && !m_bSettling && tile.pendingSeekMs < 0) KeepInPlace(tile, gridMs);
@@ -479,8 +475,8 @@ void CGridController::StartTile(Tile& tile, int64_t gridMs, uint64_t nowMs) {
     tile.running = true;
     tile.runningSinceMs = nowMs;
     tile.outOfStepLooks = 0;
-    const int64_t wanted = tile.span.FilePositionAt(gridMs);
-    if (TileOutOfStep(tile.span, tile.GridMomentShown() - tile.span.offsetMs, gridMs, tile.pictureIntervalMs))
+    const int64_t wanted = tile.Span().FilePositionAt(gridMs);
+    if (TileOutOfStep(tile.Span(), tile.GridMomentShown() - tile.Span().offsetMs, gridMs, tile.pictureIntervalMs))
         tile.pendingSeekMs = wanted;
 }
 
@@ -503,18 +499,18 @@ bool CGridController::SeekHasShown(const Tile& tile, uint64_t nowMs) const {
 // A tile is judged once its last seek has shown its picture: until then it shows the old place.
 void CGridController::KeepInPlace(Tile& tile, int64_t gridMs) {
     if (!tile.running || !tile.seekShown) return;
-    if (!TileOutOfStep(tile.span, tile.GridMomentShown() - tile.span.offsetMs, gridMs, tile.pictureIntervalMs)) {
+    if (!TileOutOfStep(tile.Span(), tile.GridMomentShown() - tile.Span().offsetMs, gridMs, tile.pictureIntervalMs)) {
         tile.outOfStepLooks = 0;
         return;
     }
     if (++tile.outOfStepLooks < kOutOfStepLooks) return;
     OutputDebugFormat("grid: %s is at %lld ms, the grid at %lld ms: sent back to its place\n",
-                      QFile::encodeName(tile.path).constData(), static_cast<long long>(tile.GridMomentShown()),
+                      QFile::encodeName(tile.Path()).constData(), static_cast<long long>(tile.GridMomentShown()),
                       static_cast<long long>(gridMs));
     // Aimed where the grid will be when the seek shows its picture, or the tile would land behind.
     const SpeedFraction speed = FractionOf(m_nSpeed);
     const int64_t leadMs = std::min(tile.seekTookMs, kLongestLeadMs) * speed.numerator / speed.denominator;
-    tile.pendingSeekMs = std::clamp<int64_t>(tile.span.FilePositionAt(gridMs + leadMs), 0, tile.span.durationMs);
+    tile.pendingSeekMs = std::clamp<int64_t>(tile.Span().FilePositionAt(gridMs + leadMs), 0, tile.Span().durationMs);
     tile.outOfStepLooks = 0;
     // It could not keep up: the pictures up to its place are lost.
     tile.dropping = true;
@@ -538,7 +534,7 @@ bool CGridController::TileSettled(const Tile& tile, uint64_t nowMs) const {
 // file holds for the stretch; short of them, the tile says it drops pictures until a stretch is whole.
 void CGridController::WatchPictureDrops(Tile& tile, int64_t gridMs, uint64_t nowMs) {
     const bool watchable =
-        m_bPlaying && m_nSpeed == 0 && !m_bSettling && tile.span.HasFootageAt(gridMs) && TileSettled(tile, nowMs);
+        m_bPlaying && m_nSpeed == 0 && !m_bSettling && tile.Span().HasFootageAt(gridMs) && TileSettled(tile, nowMs);
     if (!watchable) {
         tile.watchFromGridMs = -1;
         return;
@@ -562,7 +558,7 @@ void CGridController::CountSkewOfSettledTiles(int64_t gridMs, uint64_t nowMs) {
     int64_t intervalMs = 0;
     int settled = 0;
     for (const auto& tile : m_tiles) {
-        if (!tile->span.HasFootageAt(gridMs) || !TileSettled(*tile, nowMs)) continue;
+        if (!tile->Span().HasFootageAt(gridMs) || !TileSettled(*tile, nowMs)) continue;
         ++settled;
         earliest = std::min(earliest, tile->GridMomentShown());
         latest = std::max(latest, tile->GridMomentShown());
@@ -607,20 +603,20 @@ void CGridController::ReportFigures(std::FILE* out) {
 }
 
 void CGridController::ShowTile(int index, const Tile& tile, int64_t gridMs) {
-    const bool footage = tile.span.HasFootageAt(gridMs) && !tile.Ended();
+    const bool footage = tile.Span().HasFootageAt(gridMs) && !tile.Ended();
     m_pPane->SetTileFootage(index, footage);
     m_pPane->SetTileDropping(index, footage && tile.dropping);
     const QString clockText =
-        footage ? QString::fromStdString(FormatClockAt(tile.clock, tile.GridMomentShown() - tile.span.offsetMs, ClockZone::Local))
+        footage ? QString::fromStdString(FormatClockAt(tile.File().clock, tile.GridMomentShown() - tile.Span().offsetMs, ClockZone::Local))
                 : QString();
-    m_pPane->SetTileLabel(index, GridTileLabel(QFileInfo(tile.path).fileName(), clockText));
+    m_pPane->SetTileLabel(index, GridTileLabel(QFileInfo(tile.Path()).fileName(), clockText));
 }
 
 void CGridController::NoteSkew(int64_t gridMs, uint64_t nowMs) {
     int64_t earliest = INT64_MAX;
     int64_t latest = INT64_MIN;
     for (const auto& tile : m_tiles) {
-        if (!tile->running || tile->Ended() || tile->pendingSeekMs >= 0 || !tile->span.HasFootageAt(gridMs)) continue;
+        if (!tile->running || tile->Ended() || tile->pendingSeekMs >= 0 || !tile->Span().HasFootageAt(gridMs)) continue;
         earliest = std::min(earliest, tile->GridMomentShown());
         latest = std::max(latest, tile->GridMomentShown());
     }

@@ -17,10 +17,13 @@
 using namespace platform;
 
 void CMainDlg::PlayFiles(const QStringList& paths, int source) {
+    if (paths.size() == 1 && !QFileInfo(paths.first()).isDir()) {
+        OpenAndPlay(paths.first(), source);
+        return;
+    }
     const std::vector<std::vector<CameraFile>> cameras = CamerasOf(paths);
     if (cameras.size() == 1 && cameras.front().size() == 1) OpenAndPlay(cameras.front().front().path, source);
-    if (cameras.empty() || (cameras.size() == 1 && cameras.front().size() == 1)) return;
-    PlayCameras(cameras, source);
+    else if (!cameras.empty()) PlayCameras(cameras, source);
 }
 
 void CMainDlg::PlayCameras(const std::vector<std::vector<CameraFile>>& cameras, int source) {
@@ -48,9 +51,12 @@ void CMainDlg::PlayCameraRun() {
     QString path;
     int64_t positionMs = 0;
     if (IsGridShown() || !GetPlayingFile(path, positionMs)) return;
-    const std::vector<CameraFile> run = ReadCameraFiles(CameraRunBeside(path));
+    const std::vector<CameraFile> run = CameraRunBeside(path);
     if (run.size() < 2) return;
-    const auto playing = std::find_if(run.begin(), run.end(), [&](const CameraFile& file) { return file.path == path; });
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    const auto playing = std::find_if(run.begin(), run.end(), [&](const CameraFile& file) {
+        return QFileInfo(file.path).absoluteFilePath() == absolute;
+    });
     const int source = m_nSource;
     PlayCameras({run}, source);
     if (IsGridShown() && playing != run.end()) m_pGrid->SeekTo(playing->clock.startMs - m_pGrid->StartClock().startMs + positionMs);
