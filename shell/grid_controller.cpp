@@ -90,6 +90,7 @@ struct CGridController::Tile {
     int64_t seekTargetMs = 0;
     bool seekShown = true;
     int64_t seekTookMs = 0;
+    int64_t landedOnMs = -1;  // the picture its last seek showed first
     // Drops: pictures shown (counted by the session's video thread), and the stretch being watched.
     std::atomic<int64_t> picturesShown{0};
     int64_t watchFromGridMs = -1;
@@ -207,6 +208,7 @@ void CGridController::FollowRun(Tile& tile, int64_t gridMs) {
     const int runIndex = RunSpanAt(tile.runSpans, gridMs);
     if (runIndex < 0 || runIndex == tile.runIndex) return;
     OpenRunFile(tile, runIndex);
+    if (tile.index == SelectedTile()) TellSelectedFile();
     if (!tile.session) return;
     const int64_t positionMs = std::max<int64_t>(0, tile.Span().FilePositionAt(gridMs));
     // A file the grid has just reached plays from its start; one entered in its middle seeks.
@@ -305,6 +307,7 @@ bool CGridController::SeekTo(int64_t gridMs) {
     const uint64_t now = TickMs64();
     Anchor(gridMs, now);
     m_bSettling = true;
+    m_bAwaitingLanding = true;
     m_nSettleEndMs = now + kLongestSettleMs;
     m_bEndReported = false;
     for (int i = 0; i < TileCount(); ++i) {
@@ -359,6 +362,11 @@ void CGridController::OnTileSelected(int index) {
         Tile& tile = *m_tiles[static_cast<size_t>(i)];
         if (tile.session) tile.session->SetSoundMuted(i != index);
     }
+    TellSelectedFile();
+}
+
+void CGridController::TellSelectedFile() {
+    if (m_onSelectedFile && IsOpen()) m_onSelectedFile(TileFile(SelectedTile()));
 }
 
 void CGridController::Anchor(int64_t gridMs, uint64_t nowMs) {
@@ -375,6 +383,16 @@ int64_t CGridController::WallMomentAt(uint64_t nowMs) const {
 
 // The reference tile's moment, once one has played a while; the wall clock's before that.
 int64_t CGridController::GridMomentNow(uint64_t nowMs) {
+    if (m_bSettling && m_bAwaitingLanding && nowMs < m_nSettleEndMs) {
+        const Tile* first = nullptr;
+        if (!AwaitsLanding(&first)) {
+            m_bAwaitingLanding = false;
+            if (first) Anchor(first->GridMomentShown(), nowMs);
+        } else if (m_bPlaying) {
+            Anchor(m_nAnchorMs, nowMs);
+            return m_nAnchorMs;
+        }
+    }
     if (m_bSettling && (nowMs >= m_nSettleEndMs || EveryTileLanded(WallMomentAt(nowMs)))) m_bSettling = false;
     if (!m_bSettling) {
         if (Tile* reference = ReferenceTile(nowMs)) {
@@ -395,6 +413,23 @@ CGridController::Tile* CGridController::ReferenceTile(uint64_t nowMs) {
     for (auto& tile : m_tiles)
         if (leads(*tile)) return tile.get();
     return nullptr;
+}
+
+// After a seek the grid waits at its moment until a tile has landed there and moves on from its
+// landing picture: a wall clock running from the seek itself would be ahead by the time the
+// decoders take to land and the sound to start, and every tile would be sent after it again. The
+// grid then runs from that tile's moment. Tiles without footage there are not waited for.
+bool CGridController::AwaitsLanding(const Tile** underWay) const {
+    bool awaited = false;
+    for (const auto& tile : m_tiles) {
+        if (!tile->session || tile->Ended() || !tile->Span().HasFootageAt(m_nAnchorMs)) continue;
+        if (tile->pendingSeekMs < 0 && tile->seekShown && tile->shownMs.load() > tile->landedOnMs) {
+            *underWay = tile.get();
+            return false;
+        }
+        awaited = true;
+    }
+    return awaited;
 }
 
 bool CGridController::EveryTileLanded(int64_t gridMs) const {
@@ -463,21 +498,37 @@ void CGridController::KeepTileInStep(Tile& tile, int64_t gridMs, uint64_t nowMs)
     if (!tile.seekShown && SeekHasShown(tile, nowMs)) {
         tile.seekShown = true;
         tile.seekTookMs = static_cast<int64_t>(nowMs - tile.seekTakenAtMs);
+        tile.landedOnMs = tile.shownMs.load();
         OutputDebugFormat("grid: %s shows its seek's picture after %lld ms\n", QFile::encodeName(tile.Path()).constData(),
                           static_cast<long long>(tile.seekTookMs));
     }
     if (m_bPlaying && !m_bSettling && tile.pendingSeekMs < 0) KeepInPlace(tile, gridMs);
 }
 
-// A tile whose footage begins now starts from where the grid is, not from where it stood.
+// A tile whose footage begins now starts from where the grid is, not from where it stood. When no
+// tile plays to carry the grid (at the start, or out of a gap every camera shares), the grid waits
+// for this one's first picture, as after a seek.
 void CGridController::StartTile(Tile& tile, int64_t gridMs, uint64_t nowMs) {
+    const bool carried = ReferenceTile(nowMs) != nullptr;
     tile.session->Play();
     tile.running = true;
     tile.runningSinceMs = nowMs;
     tile.outOfStepLooks = 0;
     const int64_t wanted = tile.Span().FilePositionAt(gridMs);
-    if (TileOutOfStep(tile.Span(), tile.GridMomentShown() - tile.Span().offsetMs, gridMs, tile.pictureIntervalMs))
+    if (TileOutOfStep(tile.Span(), tile.GridMomentShown() - tile.Span().offsetMs, gridMs, tile.pictureIntervalMs)) {
         tile.pendingSeekMs = wanted;
+    } else if (!carried) {
+        tile.seekTakenAtMs = nowMs;
+        tile.seekTargetMs = wanted;
+        tile.seekShown = false;
+        tile.landedOnMs = -1;
+    }
+    if (!carried) {
+        Anchor(gridMs, nowMs);
+        m_bSettling = true;
+        m_bAwaitingLanding = true;
+        m_nSettleEndMs = nowMs + kLongestSettleMs;
+    }
 }
 
 void CGridController::HoldTile(Tile& tile) {
@@ -492,7 +543,7 @@ bool CGridController::SeekHasShown(const Tile& tile, uint64_t nowMs) const {
     if (elapsedMs >= static_cast<int64_t>(kLongestSettleMs)) return true;
     const SpeedFraction speed = FractionOf(m_nSpeed);
     const int64_t shown = tile.shownMs.load();
-    return shown >= tile.seekTargetMs - tile.pictureIntervalMs &&
+    return shown >= 0 && shown >= tile.seekTargetMs - tile.pictureIntervalMs &&
            shown <= tile.seekTargetMs + elapsedMs * speed.numerator / speed.denominator + tile.pictureIntervalMs;
 }
 

@@ -78,6 +78,9 @@ public:
 
     // Called (through the event loop, so it may close the grid) once the grid has played to its end.
     void SetEndHandler(std::function<void()> onEnd) { m_onEnd = std::move(onEnd); }
+    // Called with the selected tile's file whenever it changes: another tile was selected, or the
+    // selected one moved on to another file of its run.
+    void SetSelectedFileHandler(std::function<void(const QString&)> onFile) { m_onSelectedFile = std::move(onFile); }
 
 private:
     struct Tile;
@@ -88,10 +91,12 @@ private:
     void FollowRun(Tile& tile, int64_t gridMs);
     void OpenRunFile(Tile& tile, int runIndex);
     void OnTileSelected(int index);
+    void TellSelectedFile();
     void Look();
     int64_t GridMomentNow(uint64_t nowMs);
     int64_t WallMomentAt(uint64_t nowMs) const;
     Tile* ReferenceTile(uint64_t nowMs);
+    bool AwaitsLanding(const Tile** underWay) const;
     bool EveryTileLanded(int64_t gridMs) const;
     void KeepTileInStep(Tile& tile, int64_t gridMs, uint64_t nowMs);
     void StartTile(Tile& tile, int64_t gridMs, uint64_t nowMs);
@@ -113,6 +118,7 @@ private:
     GridLine m_line;
     QTimer m_lookTimer;
     std::function<void()> m_onEnd;
+    std::function<void(const QString&)> m_onSelectedFile;
     bool m_bEndReported = false;
 
     bool m_bPlaying = false;
@@ -122,6 +128,8 @@ private:
     uint64_t m_nAnchorTickMs = 0;
     // After a seek the tiles are landing: the wall clock carries the grid until they have.
     bool m_bSettling = false;
+    // Until a tile is under way from where a seek or a start put it, the grid waits there.
+    bool m_bAwaitingLanding = false;
     uint64_t m_nSettleEndMs = 0;
     int64_t m_nLastSkewMs = 0;
 

@@ -65,6 +65,10 @@ BOOL CMainDlg::OnInitDialog() {
     if (m_pPlayer) AttachPlayer(*m_pPlayer);
     m_pGrid = std::make_unique<CGridController>(m_wndPlay);
     m_pGrid->SetEndHandler([this] { OnGridEnded(); });
+    m_pGrid->SetSelectedFileHandler([this](const QString& path) {
+        m_wndStatus.SetFileName(path);
+        m_wndStatus.SetSpeedLabel(m_nSpeed);
+    });
     // The slider takes the volume only when it lies within its range.
     m_wndCtrl.m_sliderVolume.SetPos(GetMasterVolume());
     StartPositionThread();

@@ -1146,7 +1146,7 @@ TEST_F(GridTest, ACamerasFilesPlayOneAfterAnotherInItsTile) {
 }
 
 // R while camera 1's first file plays alone: the player goes on through the gap into the camera's
-// next file, where the file alone would have ended.
+// next file, where the file alone would have ended, and the status bar names that file.
 TEST_F(GridTest, RGoesOnFromThePlayingFileIntoItsCamerasNextFile) {
     const std::string folder = MakeRecorderFolder();
     StartShown({folder + "/" + kCamera1First});
@@ -1157,8 +1157,11 @@ TEST_F(GridTest, RGoesOnFromThePlayingFileIntoItsCamerasNextFile) {
     Keys("r");
     ParkPointer();
     EXPECT_TRUE(WaitForColourAt(middle, footage, "run_key_first_file")) << "the first file goes on";
+    const QImage firstFile = Screenshot("run_key_first_name");
     EXPECT_TRUE(WaitForColourAt(middle, Colour::Black, "run_key_gap")) << "the gap after the first file";
     EXPECT_TRUE(WaitForColourAt(middle, footage, "run_key_next_file")) << "the camera's next file" << Log();
+    EXPECT_TRUE(Eventually([&] { return Differs(firstFile, Screenshot("run_key_next_name"), StatusText()); }))
+        << "the status bar names the file now playing";
     EXPECT_EQ(SanitizerReports(), "");
 }
 
