@@ -142,6 +142,8 @@ void CCtrlWind::CreateLabels() {
         if (!entry.label.Create(IDD_MSTATIC, this) || !entry.label.GetSafeHwnd()) continue;
         entry.label.MoveWindow(entry.rect, TRUE);
         entry.label.m_nAlign = entry.align;
+        // Shown from the start, not from the time label thread's first post a moment later.
+        entry.label.SetWindowText(TimeLabelText(0));
         entry.label.ShowWindow(SW_SHOW);
     }
 }
