@@ -97,9 +97,10 @@ std::vector<std::vector<int>> GroupCameraRuns(const std::vector<CameraFile>& fil
     return runs;
 }
 
-std::vector<CameraFile> ReadCameraFiles(const QStringList& paths) {
+std::vector<CameraFile> ReadCameraFiles(const QStringList& paths, const ReadStopped& stopped) {
     std::vector<CameraFile> files;
     for (const QString& path : paths) {
+        if (stopped && stopped()) break;
         const MediaFacts facts = ReadMediaFacts(QFile::encodeName(path).constData());
         files.push_back({path, facts.clock, facts.durationMs, facts.width, facts.height});
     }
@@ -117,13 +118,13 @@ void AppendRuns(const std::vector<CameraFile>& files, RunNaming naming, std::vec
 
 }  // namespace
 
-std::vector<std::vector<CameraFile>> CamerasOf(const QStringList& paths) {
+std::vector<std::vector<CameraFile>> CamerasOf(const QStringList& paths, const ReadStopped& stopped) {
     QStringList files;
     QStringList folders;
     for (const QString& path : paths) (QFileInfo(path).isDir() ? folders : files) << path;
     std::vector<std::vector<CameraFile>> cameras;
-    AppendRuns(ReadCameraFiles(files), RunNaming::StampedNamesOnly, &cameras);
-    for (const QString& folder : folders) AppendRuns(ReadCameraFiles(CameraFilesInFolder(folder)), RunNaming::SameKey, &cameras);
+    AppendRuns(ReadCameraFiles(files, stopped), RunNaming::StampedNamesOnly, &cameras);
+    for (const QString& folder : folders) AppendRuns(ReadCameraFiles(CameraFilesInFolder(folder), stopped), RunNaming::SameKey, &cameras);
     return cameras;
 }
 
@@ -137,7 +138,7 @@ QStringList CameraFilesInFolder(const QString& folder) {
     return names;
 }
 
-std::vector<CameraFile> CameraRunBeside(const QString& path) {
+std::vector<CameraFile> CameraRunBeside(const QString& path, const ReadStopped& stopped) {
     const QString absolute = QFileInfo(path).absoluteFilePath();
     const QString key = CameraNameKey(QFileInfo(absolute).fileName());
     QStringList candidates;
@@ -145,7 +146,7 @@ std::vector<CameraFile> CameraRunBeside(const QString& path) {
         if (QFileInfo(candidate).absoluteFilePath() == absolute || CameraNameKey(QFileInfo(candidate).fileName()) == key)
             candidates << candidate;
     }
-    const std::vector<CameraFile> files = ReadCameraFiles(candidates);
+    const std::vector<CameraFile> files = ReadCameraFiles(candidates, stopped);
     for (const std::vector<int>& run : GroupCameraRuns(files, RunNaming::SameKey)) {
         std::vector<CameraFile> camera;
         bool holdsFile = false;

@@ -8,6 +8,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <vector>
 
 #include "engine/recorded_clock.h"
@@ -41,14 +42,18 @@ enum class RunNaming {
 // first file in files; a file without a clock is a run of its own.
 std::vector<std::vector<int>> GroupCameraRuns(const std::vector<CameraFile>& files, RunNaming naming);
 
+// Asked between files by the functions that read them: true when their answer is no longer wanted,
+// and they may return what they have read so far.
+using ReadStopped = std::function<bool()>;
+
 // What ReadMediaFacts says of each path. A file it cannot read is kept, without a clock, so that
 // opening it later says why it failed.
-std::vector<CameraFile> ReadCameraFiles(const QStringList& paths);
+std::vector<CameraFile> ReadCameraFiles(const QStringList& paths, const ReadStopped& stopped = {});
 
 // The cameras among paths given together (the command line, the open dialog, the playlist): the
 // files grouped as RunNaming::StampedNamesOnly, in the order given, then each folder's files as
 // RunNaming::SameKey.
-std::vector<std::vector<CameraFile>> CamerasOf(const QStringList& paths);
+std::vector<std::vector<CameraFile>> CamerasOf(const QStringList& paths, const ReadStopped& stopped = {});
 
 // The videos and recordings of a folder, as the playlist scan finds them, in name order.
 QStringList CameraFilesInFolder(const QString& folder);
@@ -56,4 +61,4 @@ QStringList CameraFilesInFolder(const QString& folder);
 // The run in its folder that the file belongs to, in clock order; the file alone when the folder
 // holds no other file of its camera that follows on from it or that it follows, and nothing when
 // the file is not among the folder's videos.
-std::vector<CameraFile> CameraRunBeside(const QString& path);
+std::vector<CameraFile> CameraRunBeside(const QString& path, const ReadStopped& stopped = {});

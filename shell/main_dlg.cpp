@@ -186,6 +186,8 @@ int CMainDlg::ReplacePlayer(bool wantNew) {
 
 void CMainDlg::OpenAndPlay(const QString& path, int source, bool replay) {
     const QByteArray narrowPath = QFile::encodeName(path);
+    // The file asked for last is the one that plays, not files still being read from before it.
+    m_cameraReader.Cancel();
     m_startSeekTimer.stop();
     CloseGrid();
     if (!ReplacePlayer(true)) return;

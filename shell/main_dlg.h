@@ -31,6 +31,7 @@ class CKeyShortcuts;
 #include "panels/play_wind.h"
 #include "platform/qt/dialog.h"
 #include "platform/sync.h"
+#include "shell/camera_reader.h"
 #include "shell/clip_marks.h"
 #include "shell/main_dlg_notifier.h"
 
@@ -57,7 +58,8 @@ public:
     // Several files (the command line, the open dialog) play side by side as a camera grid, in step
     // by their clocks (main_dlg_grid.cpp); a single one plays as any file does.
     // Folders among paths are cameras' folders, and files of one camera that follow on from each
-    // other play as one timeline in one tile (camera_runs.h).
+    // other play as one timeline in one tile (camera_runs.h). Several files or a folder are read
+    // first, off this thread: they start playing once read.
     void PlayFiles(const QStringList& paths, int source);
     // The file playing alone goes on through the other files its camera left in its folder, before
     // and after it, as a grid of one tile; nothing when the folder holds none.
@@ -161,6 +163,7 @@ protected:
     // true when the id was handled so.
     bool OnGridCommand(platform::WParam id);
     void PlayCameras(const std::vector<std::vector<CameraFile>>& cameras, int source);
+    void GoOnIntoCameraRun(const QString& path, const std::vector<CameraFile>& run);
     bool IsGridShown() const;
     bool SeekGridBy(int deltaMs);
     void CloseGrid();
@@ -227,6 +230,8 @@ protected:
     // From OnInitDialog until OnDestroy, after the position thread has ended: that thread reads its
     // length and position, which are atomics.
     std::unique_ptr<CGridController> m_pGrid;
+    // Reads the files given together, and a camera's files beside the one playing, off this thread.
+    CCameraReader m_cameraReader;
 
     // The keys, active from OnInitDialog until OnDestroy.
     std::unique_ptr<CKeyShortcuts> m_pKeyShortcuts;

@@ -121,6 +121,7 @@ void CMainDlg::OnOpenFile() {
 }
 
 void CMainDlg::OnStop() {
+    m_cameraReader.Cancel();
     if (!m_pPlayer) return;
     ReplacePlayer(false);
     RedrawNow(m_wndPlay);

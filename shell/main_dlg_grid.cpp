@@ -21,9 +21,11 @@ void CMainDlg::PlayFiles(const QStringList& paths, int source) {
         OpenAndPlay(paths.first(), source);
         return;
     }
-    const std::vector<std::vector<CameraFile>> cameras = CamerasOf(paths);
-    if (cameras.size() == 1 && cameras.front().size() == 1) OpenAndPlay(cameras.front().front().path, source);
-    else if (!cameras.empty()) PlayCameras(cameras, source);
+    m_cameraReader.Read([paths](const ReadStopped& stopped) { return CamerasOf(paths, stopped); },
+                        [this, source](const CCameraReader::Cameras& cameras) {
+                            if (cameras.size() == 1 && cameras.front().size() == 1) OpenAndPlay(cameras.front().front().path, source);
+                            else if (!cameras.empty()) PlayCameras(cameras, source);
+                        });
 }
 
 void CMainDlg::PlayCameras(const std::vector<std::vector<CameraFile>>& cameras, int source) {
@@ -46,13 +48,20 @@ void CMainDlg::PlayCameras(const std::vector<std::vector<CameraFile>>& cameras, 
     if (!failures.isEmpty()) AfxMessageBox(PaneText(main_panel::kOpenFailedText) + QStringLiteral("\n\n") + failures.join(QLatin1Char('\n')), MB_ICONERROR);
 }
 
-// The file playing goes on into the files its camera recorded before and after it, from where it is.
+// The file playing goes on into the files its camera recorded before and after it, from where it is
+// once they have been read, if it still plays then.
 void CMainDlg::PlayCameraRun() {
     QString path;
     int64_t positionMs = 0;
     if (IsGridShown() || !GetPlayingFile(path, positionMs)) return;
-    const std::vector<CameraFile> run = CameraRunBeside(path);
-    if (run.size() < 2) return;
+    m_cameraReader.Read([path](const ReadStopped& stopped) { return CCameraReader::Cameras{CameraRunBeside(path, stopped)}; },
+                        [this, path](const CCameraReader::Cameras& runs) { GoOnIntoCameraRun(path, runs.front()); });
+}
+
+void CMainDlg::GoOnIntoCameraRun(const QString& path, const std::vector<CameraFile>& run) {
+    QString playingPath;
+    int64_t positionMs = 0;
+    if (run.size() < 2 || IsGridShown() || !GetPlayingFile(playingPath, positionMs) || playingPath != path) return;
     const QString absolute = QFileInfo(path).absoluteFilePath();
     const auto playing = std::find_if(run.begin(), run.end(), [&](const CameraFile& file) {
         return QFileInfo(file.path).absoluteFilePath() == absolute;
@@ -110,6 +119,7 @@ bool CMainDlg::OnGridCommand(WParam id) {
     if (!IsGridShown()) return false;
     switch (id) {
     case ID_STOP:
+        m_cameraReader.Cancel();
         CloseGrid();
         ShowNoFile();
         return true;
