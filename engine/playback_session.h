@@ -66,6 +66,7 @@ public:
     int64_t GetHeardAudioMs() const;
     void SetSoundMuted(bool muted);
     void SetShownSize(int width, int height);
+    void SetPictureLeadMs(int64_t leadMs) { m_nPictureLeadMs = leadMs; }
 
 private:
     // The length of the blocks the decoded sound is gathered into. The output's ring holds five,
@@ -250,6 +251,8 @@ private:
     // The size the owner shows the pictures at, 0 when as large as the window; the video thread
     // takes it to the decoder between packets.
     std::atomic<int> m_nShownWidth{0};
+    // How far ahead of this session's own heard sound its pictures are aimed (SetPictureLeadMs).
+    std::atomic<int64_t> m_nPictureLeadMs{0};
     std::atomic<int> m_nShownHeight{0};
 
     // Video thread only.

@@ -84,6 +84,11 @@ public:
     // smaller than their size are decoded with less care where the difference cannot be seen.
     // Owner's thread, any time.
     void SetShownSize(int width, int height);
+    // At normal speed the pictures follow the sound heard; this aims them leadMs further on (behind
+    // when negative). 0, the default, shows each picture with its sound. A silenced session whose
+    // sound started a moment before or after another's follows that other's sound so, to the
+    // millisecond and without a seek. Any thread, any time.
+    void SetPictureLeadMs(int64_t leadMs);
 
 private:
     const std::unique_ptr<CPlaybackSession> m_session;

@@ -31,6 +31,7 @@ void CPlayerCore::SetPictureObserver(std::function<void(int64_t pictureMs)> obse
 int64_t CPlayerCore::GetHeardAudioMs() const { return m_session->GetHeardAudioMs(); }
 void CPlayerCore::SetSoundMuted(bool muted) { m_session->SetSoundMuted(muted); }
 void CPlayerCore::SetShownSize(int width, int height) { m_session->SetShownSize(width, height); }
+void CPlayerCore::SetPictureLeadMs(int64_t leadMs) { m_session->SetPictureLeadMs(leadMs); }
 RecordedClock CPlayerCore::GetRecordedClock() const { return m_session->GetRecordedClock(); }
 ActivityTimeline CPlayerCore::GetActivity() const { return m_session->GetActivity(); }
 const std::string& CPlayerCore::GetFilePath() const { return m_session->GetFilePath(); }

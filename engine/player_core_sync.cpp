@@ -88,7 +88,7 @@ SyncDelays CPlaybackSession::ChooseDelaysAtNormalSpeed() {
     m_bSoundStopped = 0;
     // A picture decided on now reaches the screen the presentation delay later, when the sound
     // heard is that much further on: that is the sound it is aimed at.
-    int64_t audioClockMs = heardMs >= 0 ? heardMs + PresentationDelayMs() : heardMs;
+    int64_t audioClockMs = heardMs >= 0 ? heardMs + PresentationDelayMs() + m_nPictureLeadMs.load() : heardMs;
     if (audioClockMs < 0) {
         platform::CsGuard guard(m_csPosition);
         audioClockMs = m_nPosition;
@@ -133,7 +133,7 @@ bool CPlaybackSession::WaitForItsSound(int64_t pictureMs, bool heldAtGate) {
     const uint64_t giveUpMs = platform::TickMs64() + kLongestWaitMs;
     // Strictly past: before any sound is played the clock already names the first block's time.
     // The picture is let go the presentation delay early, so that it is seen with its sound.
-    const int64_t letGoMs = pictureMs - PresentationDelayMs();
+    const int64_t letGoMs = pictureMs - PresentationDelayMs() - m_nPictureLeadMs.load();
     while (soundKeepsTime && GetHeardAudioMs() <= letGoMs && platform::TickMs64() < giveUpMs) {
         if (m_hStopEvent.Wait(kLookMs)) return false;
     }

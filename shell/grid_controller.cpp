@@ -26,6 +26,14 @@ constexpr int64_t kLandedWithinMs = 1000;
 // A tile sent back to its place is aimed this far ahead of the grid at most, for the time its seek
 // takes to show a picture.
 constexpr int64_t kLongestLeadMs = 1000;
+// A tile whose pictures follow the reference tile's sound closes a distance up to this by its own
+// pace, in a second or two; a tile further off is sent by a seek.
+constexpr int64_t kLongestPaceLeadMs = 500;
+// Looks in a row a tile following the reference's sound may stay out of step while it closes in.
+constexpr int kOutOfStepLooksWhilePacing = 50;
+// The reference's sound against a tile's own moves by a few ms from look to look; the session is
+// told again only when it has moved by more.
+constexpr int64_t kLeadStepMs = 4;
 constexpr int64_t kDefaultPictureIntervalMs = 40;
 constexpr const char* kFullDecodeVariable = "TELVANE_GRID_FULL_DECODE";
 // A tile's pictures are counted over stretches this long of playing in step at normal speed.
@@ -98,6 +106,11 @@ struct CGridController::Tile {
     int64_t picturesHeld = 0;
     int sentBack = 0;
     bool dropping = false;
+    // Where the reference tile's heard sound is against this tile's own, on the grid's line, when
+    // both are known and small enough to pace to (AimAtReference); 0 otherwise.
+    int64_t leadToReferenceMs = 0;
+    bool pacedToReference = false;
+    int64_t toldLeadMs = 0;
     platform::Point toldShownSize{-1, -1};  // what the session was last told
     bool primed = false;  // played, while the grid is paused, until it takes its seek
     std::string openError;
@@ -502,7 +515,47 @@ void CGridController::KeepTileInStep(Tile& tile, int64_t gridMs, uint64_t nowMs)
         OutputDebugFormat("grid: %s shows its seek's picture after %lld ms\n", QFile::encodeName(tile.Path()).constData(),
                           static_cast<long long>(tile.seekTookMs));
     }
+    AimAtReference(tile, nowMs);
     if (m_bPlaying && !m_bSettling && tile.pendingSeekMs < 0) KeepInPlace(tile, gridMs);
+}
+
+// The tile whose sound the others follow: the grid's reference, or before one has played long
+// enough to be that (just after a start or a seek), the selected tile once it has landed.
+const CGridController::Tile* CGridController::PaceReference(uint64_t nowMs) {
+    if (const Tile* reference = ReferenceTile(nowMs)) return reference;
+    const int selected = SelectedTile();
+    if (selected >= TileCount()) return nullptr;
+    const Tile& tile = *m_tiles[static_cast<size_t>(selected)];
+    const bool landed = tile.running && !tile.Ended() && tile.seekShown && tile.pendingSeekMs < 0;
+    return landed ? &tile : nullptr;
+}
+
+// Every tile's session paces its pictures by its own sound, which started when that session did: a
+// moment before or after the reference tile's. Tiles would stay that moment apart; a seek to close
+// it lands off by as much again. The distance between the two sounds is known to the millisecond,
+// so the tile's pictures are aimed at the reference's sound instead, and the session closes the
+// distance by its pace. The reference, the one tile heard when it is the selected one, keeps to
+// its own sound.
+void CGridController::AimAtReference(Tile& tile, uint64_t nowMs) {
+    const Tile* reference = PaceReference(nowMs);
+    int64_t leadMs = 0;
+    bool paced = false;
+    if (reference && reference != &tile && m_bPlaying && m_nSpeed == 0 && tile.running && tile.seekShown &&
+        tile.pendingSeekMs < 0) {
+        const int64_t own = tile.session->GetHeardAudioMs();
+        const int64_t followed = reference->session->GetHeardAudioMs();
+        if (own >= 0 && followed >= 0) {
+            leadMs = reference->Span().offsetMs + followed - (tile.Span().offsetMs + own);
+            paced = true;
+        }
+    }
+    tile.leadToReferenceMs = leadMs;
+    tile.pacedToReference = paced && std::llabs(leadMs) <= kLongestPaceLeadMs;
+    const int64_t toldMs = tile.pacedToReference ? leadMs : 0;
+    if (tile.session && std::llabs(toldMs - tile.toldLeadMs) > kLeadStepMs) {
+        tile.session->SetPictureLeadMs(toldMs);
+        tile.toldLeadMs = toldMs;
+    }
 }
 
 // A tile whose footage begins now starts from where the grid is, not from where it stood. When no
@@ -554,7 +607,9 @@ void CGridController::KeepInPlace(Tile& tile, int64_t gridMs) {
         tile.outOfStepLooks = 0;
         return;
     }
-    if (++tile.outOfStepLooks < kOutOfStepLooks) return;
+    // A tile pacing to the reference's sound closes in by itself.
+    const int looksAllowed = tile.pacedToReference ? kOutOfStepLooksWhilePacing : kOutOfStepLooks;
+    if (++tile.outOfStepLooks < looksAllowed) return;
     OutputDebugFormat("grid: %s is at %lld ms, the grid at %lld ms: sent back to its place\n",
                       QFile::encodeName(tile.Path()).constData(), static_cast<long long>(tile.GridMomentShown()),
                       static_cast<long long>(gridMs));

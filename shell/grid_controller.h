@@ -8,9 +8,12 @@
 //
 // Keeping in step: a timer on the user-interface thread reads every session's position. The grid's
 // moment is that of a reference tile that has been playing a while (the selected one when it can
-// be), or the wall clock while none can be, just after a start or a seek. A tile more than two
-// picture intervals off that moment for a few looks running is sent to it by a seek; the engine
-// drops pictures that come too late on its own, so a slow tile loses pictures, not its place.
+// be), or the wall clock while none can be, just after a start or a seek. Each session paces its
+// pictures by its own sound, which starts a moment before or after another's; the other tiles aim
+// their pictures at the reference's sound instead (SetPictureLeadMs), so that they show the same
+// moment to the picture. A tile more than two picture intervals off the grid's moment that does
+// not close in by its pace (its sound is too far from the reference's, or it cannot keep up) is
+// sent to that moment by a seek: a slow tile loses pictures, not its place.
 //
 // Threads: everything on the user-interface thread, except GetDuration and GetPosition, which read
 // atomics and may be called from the main panel's position thread.
@@ -102,6 +105,8 @@ private:
     void StartTile(Tile& tile, int64_t gridMs, uint64_t nowMs);
     void HoldTile(Tile& tile);
     void KeepInPlace(Tile& tile, int64_t gridMs);
+    void AimAtReference(Tile& tile, uint64_t nowMs);
+    const Tile* PaceReference(uint64_t nowMs);
     bool SeekHasShown(const Tile& tile, uint64_t nowMs) const;
     void ShowTile(int index, const Tile& tile, int64_t gridMs);
     void NoteSkew(int64_t gridMs, uint64_t nowMs);

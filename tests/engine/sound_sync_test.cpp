@@ -100,11 +100,13 @@ struct PlayedFile {
     }
 };
 
-// `during` runs once the first pictures are shown.
+// `during` runs once the first pictures are shown; the pictures are aimed pictureLeadMs ahead of
+// their sound.
 PlayedFile PlayToEnd(const std::string& path, const std::function<void()>& beforeOpen = {},
-                     const std::function<void()>& during = {}) {
+                     const std::function<void()>& during = {}, int64_t pictureLeadMs = 0) {
     PlayedFile played;
     Session session;
+    session.core.SetPictureLeadMs(pictureLeadMs);
     std::mutex mutex;
     session.core.SetPictureObserver([&](int64_t pictureMs) {
         const int64_t heardMs = session.core.GetHeardAudioMs();
@@ -259,6 +261,19 @@ TEST(PicturesFollowTheSoundHeard, InStepOnFieldFiles) {
         EXPECT_LT(std::abs(played.MedianOffset()), 60) << path;
         ASSERT_FALSE(played.pictures.empty());
         EXPECT_LT(played.pictures.front().first, 600) << path << ": pictures count from the file's start";
+    }
+}
+
+// A silenced tile of a grid aims its pictures at another tile's sound, which runs a little before
+// or after its own.
+TEST(PicturesFollowTheSoundHeard, ALeadAimsThemThatFarAheadOrBehind) {
+    fixtures::TempDir dir;
+    const std::string path = Recording(dir, "g711_lead", "mulaw", {}, 4.0);
+    ASSERT_FALSE(path.empty());
+    for (const int64_t leadMs : {int64_t{200}, int64_t{-200}}) {
+        const PlayedFile played = PlayToEnd(path, {}, {}, leadMs);
+        ExpectPlayedToTheEnd(played, 100, "lead " + std::to_string(leadMs));
+        EXPECT_LT(std::abs(played.MedianOffset() - leadMs), 60) << leadMs;
     }
 }
 
