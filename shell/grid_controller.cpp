@@ -106,9 +106,8 @@ struct CGridController::Tile {
     int64_t picturesHeld = 0;
     int sentBack = 0;
     bool dropping = false;
-    // Where the reference tile's heard sound is against this tile's own, on the grid's line, when
-    // both are known and small enough to pace to (AimAtReference); 0 otherwise.
-    int64_t leadToReferenceMs = 0;
+    // Its pictures follow the reference tile's heard sound, near enough to close in by their pace
+    // (AimAtReference); the lead it was last told.
     bool pacedToReference = false;
     int64_t toldLeadMs = 0;
     platform::Point toldShownSize{-1, -1};  // what the session was last told
@@ -128,6 +127,29 @@ struct CGridController::Tile {
     int64_t GridMomentShown() const {
         const int64_t shown = shownMs.load();
         return Span().offsetMs + (shown >= 0 ? shown : session->GetPosition());
+    }
+    // The file position of the sound heard from the tile, which its pictures follow; -1 while none
+    // is, or while what the output says was last heard lies far from the pictures, as just after a
+    // seek, before the sound from the new place is written.
+    int64_t HeardMs() const {
+        const int64_t heard = session ? session->GetHeardAudioMs() : -1;
+        const int64_t shown = shownMs.load();
+        return heard >= 0 && shown >= 0 && std::llabs(heard - shown) <= kLandedWithinMs ? heard : -1;
+    }
+    // What the tile's pictures are paced by: its sound, or while that is not heard or far from the
+    // pictures (its sound started late), the pictures' own pace: the last one shown, half a picture
+    // on, as the moment between two pictures is not known closer than that.
+    int64_t PaceMs() const {
+        const int64_t heard = HeardMs();
+        const int64_t shown = shownMs.load();
+        if (heard >= 0 || shown < 0) return heard;
+        return shown + pictureIntervalMs / 2;
+    }
+    // The moment of that sound: the pictures may still be catching up with it just after a start.
+    // The picture's moment while none is heard.
+    int64_t GridMomentHeard() const {
+        const int64_t heard = HeardMs();
+        return heard >= 0 ? Span().offsetMs + heard : GridMomentShown();
     }
     void StopSession() {
         if (session && session->IsOpened()) session->StopPlay();
@@ -375,7 +397,20 @@ void CGridController::OnTileSelected(int index) {
         Tile& tile = *m_tiles[static_cast<size_t>(i)];
         if (tile.session) tile.session->SetSoundMuted(i != index);
     }
+    if (index >= 0 && index < TileCount()) HearInStep(*m_tiles[static_cast<size_t>(index)]);
     TellSelectedFile();
+}
+
+// A silent tile's pictures followed another tile's sound; now that its own is heard, they follow
+// that. When the two were more than a picture or two apart, a seek brings its sound to the grid's
+// moment rather than the grid sliding to its sound.
+void CGridController::HearInStep(Tile& tile) {
+    if (!tile.session || tile.toldLeadMs == 0) return;
+    const bool apart = std::llabs(tile.toldLeadMs) > 2 * tile.pictureIntervalMs;
+    tile.session->SetPictureLeadMs(0);
+    tile.toldLeadMs = 0;
+    tile.pacedToReference = false;
+    if (apart && m_bPlaying && tile.running && tile.pendingSeekMs < 0) SendToGridMoment(tile, m_nPositionMs);
 }
 
 void CGridController::TellSelectedFile() {
@@ -400,7 +435,7 @@ int64_t CGridController::GridMomentNow(uint64_t nowMs) {
         const Tile* first = nullptr;
         if (!AwaitsLanding(&first)) {
             m_bAwaitingLanding = false;
-            if (first) Anchor(first->GridMomentShown(), nowMs);
+            if (first) Anchor(first->GridMomentHeard(), nowMs);
         } else if (m_bPlaying) {
             Anchor(m_nAnchorMs, nowMs);
             return m_nAnchorMs;
@@ -538,21 +573,22 @@ const CGridController::Tile* CGridController::PaceReference(uint64_t nowMs) {
 // its own sound.
 void CGridController::AimAtReference(Tile& tile, uint64_t nowMs) {
     const Tile* reference = PaceReference(nowMs);
-    int64_t leadMs = 0;
-    bool paced = false;
-    if (reference && reference != &tile && m_bPlaying && m_nSpeed == 0 && tile.running && tile.seekShown &&
-        tile.pendingSeekMs < 0) {
-        const int64_t own = tile.session->GetHeardAudioMs();
-        const int64_t followed = reference->session->GetHeardAudioMs();
-        if (own >= 0 && followed >= 0) {
-            leadMs = reference->Span().offsetMs + followed - (tile.Span().offsetMs + own);
-            paced = true;
-        }
-    }
-    tile.leadToReferenceMs = leadMs;
-    tile.pacedToReference = paced && std::llabs(leadMs) <= kLongestPaceLeadMs;
+    // The tile heard shows its pictures with its own sound; it is sent to its place by a seek.
+    const bool heard = tile.index == SelectedTile();
+    const bool aimable = reference && (reference == &tile || !heard) && m_bPlaying && m_nSpeed == 0 && tile.running &&
+                         tile.seekShown && tile.pendingSeekMs < 0;
+    const int64_t own = aimable ? tile.HeardMs() : -1;
+    const int64_t followed = aimable ? reference->PaceMs() : -1;
+    const bool clocksKnown = own >= 0 && followed >= 0;
+    // The reference itself keeps to its own sound, which the grid's clock follows.
+    const int64_t leadMs =
+        clocksKnown && reference != &tile ? reference->Span().offsetMs + followed - (tile.Span().offsetMs + own) : 0;
+    tile.pacedToReference = clocksKnown && std::llabs(leadMs) <= kLongestPaceLeadMs;
     const int64_t toldMs = tile.pacedToReference ? leadMs : 0;
-    if (tile.session && std::llabs(toldMs - tile.toldLeadMs) > kLeadStepMs) {
+    if (std::llabs(toldMs - tile.toldLeadMs) > kLeadStepMs) {
+        OutputDebugFormat("grid: %s aims its pictures %lld ms off its sound (its sound at %lld ms, the reference's at %lld ms)\n",
+                          QFile::encodeName(tile.Path()).constData(), static_cast<long long>(toldMs),
+                          static_cast<long long>(own), static_cast<long long>(followed));
         tile.session->SetPictureLeadMs(toldMs);
         tile.toldLeadMs = toldMs;
     }
@@ -613,14 +649,18 @@ void CGridController::KeepInPlace(Tile& tile, int64_t gridMs) {
     OutputDebugFormat("grid: %s is at %lld ms, the grid at %lld ms: sent back to its place\n",
                       QFile::encodeName(tile.Path()).constData(), static_cast<long long>(tile.GridMomentShown()),
                       static_cast<long long>(gridMs));
-    // Aimed where the grid will be when the seek shows its picture, or the tile would land behind.
+    SendToGridMoment(tile, gridMs);
+    // It could not keep up: the pictures up to its place are lost.
+    tile.dropping = true;
+    ++tile.sentBack;
+}
+
+// Aimed where the grid will be when the seek shows its picture, or the tile would land behind.
+void CGridController::SendToGridMoment(Tile& tile, int64_t gridMs) {
     const SpeedFraction speed = FractionOf(m_nSpeed);
     const int64_t leadMs = std::min(tile.seekTookMs, kLongestLeadMs) * speed.numerator / speed.denominator;
     tile.pendingSeekMs = std::clamp<int64_t>(tile.Span().FilePositionAt(gridMs + leadMs), 0, tile.Span().durationMs);
     tile.outOfStepLooks = 0;
-    // It could not keep up: the pictures up to its place are lost.
-    tile.dropping = true;
-    ++tile.sentBack;
 }
 
 // A tile shows its pictures small: its session may decode them with less care.

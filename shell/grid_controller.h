@@ -11,7 +11,8 @@
 // be), or the wall clock while none can be, just after a start or a seek. Each session paces its
 // pictures by its own sound, which starts a moment before or after another's; the other tiles aim
 // their pictures at the reference's sound instead (SetPictureLeadMs), so that they show the same
-// moment to the picture. A tile more than two picture intervals off the grid's moment that does
+// moment to the picture. The tile heard keeps to its own sound, so that its pictures are seen with
+// it. A tile more than two picture intervals off the grid's moment that does
 // not close in by its pace (its sound is too far from the reference's, or it cannot keep up) is
 // sent to that moment by a seek: a slow tile loses pictures, not its place.
 //
@@ -105,6 +106,8 @@ private:
     void StartTile(Tile& tile, int64_t gridMs, uint64_t nowMs);
     void HoldTile(Tile& tile);
     void KeepInPlace(Tile& tile, int64_t gridMs);
+    void SendToGridMoment(Tile& tile, int64_t gridMs);
+    void HearInStep(Tile& tile);
     void AimAtReference(Tile& tile, uint64_t nowMs);
     const Tile* PaceReference(uint64_t nowMs);
     bool SeekHasShown(const Tile& tile, uint64_t nowMs) const;

@@ -102,6 +102,16 @@ void AppTest::SetUp() {
 
 void AppTest::TearDown() {
     KillLeftovers();
+    // What the player said of a failed test is kept beside its screenshots.
+    if (HasFailure() && !m_folder.empty()) {
+        const fs::path folder = fs::path(TELVANE_BINARY_DIR) / "screenshots";
+        const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        std::error_code ignored;
+        fs::create_directories(folder, ignored);
+        fs::copy_file(fs::path(m_folder) / "player.log",
+                      folder / (std::string(test->test_suite_name()) + "." + test->name() + ".log"),
+                      fs::copy_options::overwrite_existing, ignored);
+    }
     if (!m_folder.empty()) fs::remove_all(m_folder);
     if (m_pKeepDisplay) ::XCloseDisplay(m_pKeepDisplay);
 }
