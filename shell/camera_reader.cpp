@@ -21,7 +21,7 @@ CCameraReader::~CCameraReader() {
 // The pointer says the files are being read: the window answers meanwhile, but what was asked for
 // comes a moment later.
 void CCameraReader::ShowBusy(bool busy) {
-    if (busy == IsBusy()) return;
+    if (busy == IsBusy() || !qGuiApp) return;
     if (busy) QGuiApplication::setOverrideCursor(Qt::BusyCursor);
     else QGuiApplication::restoreOverrideCursor();
 }
