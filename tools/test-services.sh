@@ -11,10 +11,11 @@ start_sound_server() {
   export PULSE_SERVER="unix:$PULSE_RUNTIME_PATH/native"
   pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit --use-pid-file=no \
     --disable-shm=yes \
-    --load="module-native-protocol-unix auth-anonymous=1 socket=$PULSE_RUNTIME_PATH/native" \
     --load="module-null-sink sink_name=telvane_null rate=48000" \
+    --load="module-native-protocol-unix auth-anonymous=1 socket=$PULSE_RUNTIME_PATH/native" \
     >"$SERVICE_DIR/pulseaudio.log" 2>&1 &
   STARTED_PIDS+=($!)
+  # The sink is loaded before the socket appears, so a client that connects finds it.
   for _ in $(seq 1 100); do
     pactl info >/dev/null 2>&1 && break
     sleep 0.1
@@ -67,6 +68,7 @@ start_session_bus() {
   dbus-daemon --session --nofork --nopidfile --address="unix:path=$socket" \
     >"$SERVICE_DIR/session-bus.log" 2>&1 &
   STARTED_PIDS+=($!)
+  # The sink is loaded before the socket appears, so a client that connects finds it.
   for _ in $(seq 1 100); do
     [ -S "$socket" ] && break
     sleep 0.1

@@ -47,8 +47,9 @@ PrivateSoundServer::PrivateSoundServer() {
     std::vector<std::string> args = {
         "pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--disallow-exit",
         "--use-pid-file=no", "--disable-shm=yes",
-        "--load=module-native-protocol-unix auth-anonymous=1 socket=" + socket,
-        "--load=module-null-sink sink_name=private_null"};
+        // The sink first: a client may connect the moment the socket appears, and must find it.
+        "--load=module-null-sink sink_name=private_null",
+        "--load=module-native-protocol-unix auth-anonymous=1 socket=" + socket};
     std::vector<std::string> env = ServerEnvironment(m_dir);
     std::vector<char*> argv = Pointers(args), envp = Pointers(env);
 
