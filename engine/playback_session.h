@@ -251,9 +251,9 @@ private:
     // The size the owner shows the pictures at, 0 when as large as the window; the video thread
     // takes it to the decoder between packets.
     std::atomic<int> m_nShownWidth{0};
+    std::atomic<int> m_nShownHeight{0};
     // How far ahead of this session's own heard sound its pictures are aimed (SetPictureLeadMs).
     std::atomic<int64_t> m_nPictureLeadMs{0};
-    std::atomic<int> m_nShownHeight{0};
 
     // Video thread only.
     SwsContext* m_pPictureSws = nullptr;

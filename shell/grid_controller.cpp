@@ -260,6 +260,9 @@ bool CGridController::OpenSession(Tile& tile, int index) {
     tile.primed = false;
     tile.shownMs = -1;
     tile.toldShownSize = Point{-1, -1};
+    // A new session starts with its pictures on its own sound, whatever the last one was told.
+    tile.toldLeadMs = 0;
+    tile.pacedToReference = false;
     tile.seekShown = true;
     tile.session->SetPictureObserver([shown = &tile.shownMs, count = &tile.picturesShown](int64_t pictureMs) {
         *shown = pictureMs;

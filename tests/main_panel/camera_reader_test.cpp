@@ -5,8 +5,6 @@
 
 #include <QThread>
 #include <atomic>
-#include <chrono>
-#include <thread>
 
 #include "shell/camera_reader.h"
 #include "tests/qt_support/qt_test_support.h"
@@ -16,22 +14,22 @@ namespace {
 
 CCameraReader::Cameras CamerasNamed(const QString& path) { return {{CameraFile{path, {}, 0, 0, 0}}}; }
 
-// A read that holds until released or stopped, so that a test can ask for more while it runs.
+// A read that holds, as between two slow files, until it is stopped, so that a test can ask for
+// more while it runs. It asks whether it is stopped as often as a read of many small files would,
+// and gives up after a deadline so that a reader that never stops it fails the test, not hangs it.
 struct HeldRead {
     std::atomic<bool> started{false};
-    std::atomic<bool> released{false};
     std::atomic<bool> sawStop{false};
 
     CCameraReader::Work Work(const QString& path) {
         return [this, path](const ReadStopped& stopped) {
+            constexpr uint32_t kBetweenFilesMs = 1;
+            constexpr uint64_t kDeadlineMs = 10000;
             started = true;
-            while (!released) {
-                if (stopped()) {
-                    sawStop = true;
-                    break;
-                }
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            }
+            platform::Event nextFile(platform::ResetKind::Manual, false);
+            const uint64_t giveUpMs = platform::TickMs64() + kDeadlineMs;
+            while (!stopped() && platform::TickMs64() < giveUpMs) nextFile.Wait(kBetweenFilesMs);
+            sawStop = stopped();
             return CamerasNamed(path);
         };
     }
