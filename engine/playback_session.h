@@ -120,6 +120,7 @@ private:
     bool DrainVideoDecoder(AVFrame* frame);
     void TakeShownSizeToDecoder();
     AVFrame* AsPlanar420(AVFrame* frame);
+    bool EnsurePlanarFrame(int width, int height);
     void RefreshSnapshotCopy(const AVFrame* picture, int64_t pictureMs);
     void KeepSnapshotReference(const AVFrame* picture);
     void KeepSnapshotCopy(const AVFrame* picture);

@@ -331,20 +331,7 @@ AVFrame* CPlaybackSession::AsPlanar420(AVFrame* frame) {
     if (!m_pPictureSws) return nullptr;
     const int* coefficients = sws_getCoefficients(SWS_CS_DEFAULT);
     sws_setColorspaceDetails(m_pPictureSws, coefficients, fullRange ? 1 : 0, coefficients, 0, 0, 1 << 16, 1 << 16);
-    if (m_pPlanarFrame && (m_pPlanarFrame->width != frame->width || m_pPlanarFrame->height != frame->height)) {
-        av_frame_free(&m_pPlanarFrame);
-    }
-    if (!m_pPlanarFrame) {
-        m_pPlanarFrame = av_frame_alloc();
-        if (!m_pPlanarFrame) return nullptr;
-        m_pPlanarFrame->format = AV_PIX_FMT_YUV420P;
-        m_pPlanarFrame->width = frame->width;
-        m_pPlanarFrame->height = frame->height;
-        if (av_frame_get_buffer(m_pPlanarFrame, 0) < 0) {
-            av_frame_free(&m_pPlanarFrame);
-            return nullptr;
-        }
-    }
+    if (!EnsurePlanarFrame(frame->width, frame->height)) return nullptr;
     sws_scale(m_pPictureSws, frame->data, frame->linesize, 0, frame->height, m_pPlanarFrame->data,
               m_pPlanarFrame->linesize);
     m_pPlanarFrame->pts = frame->pts;
@@ -353,6 +340,25 @@ AVFrame* CPlaybackSession::AsPlanar420(AVFrame* frame) {
     m_pPlanarFrame->colorspace = frame->colorspace;
     m_pPlanarFrame->color_range = AVCOL_RANGE_MPEG;
     return m_pPlanarFrame;
+}
+
+// The renderer and the snapshot keep the last converted picture by reference: while they do, the
+// next one is converted into fresh buffers rather than over the one they show.
+bool CPlaybackSession::EnsurePlanarFrame(int width, int height) {
+    if (m_pPlanarFrame && m_pPlanarFrame->width == width && m_pPlanarFrame->height == height &&
+        av_frame_is_writable(m_pPlanarFrame))
+        return true;
+    av_frame_free(&m_pPlanarFrame);
+    m_pPlanarFrame = av_frame_alloc();
+    if (!m_pPlanarFrame) return false;
+    m_pPlanarFrame->format = AV_PIX_FMT_YUV420P;
+    m_pPlanarFrame->width = width;
+    m_pPlanarFrame->height = height;
+    if (av_frame_get_buffer(m_pPlanarFrame, 0) < 0) {
+        av_frame_free(&m_pPlanarFrame);
+        return false;
+    }
+    return true;
 }
 
 // The copy has packed planes (line sizes width and (width + 1) / 2) sized from the picture.

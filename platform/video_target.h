@@ -9,6 +9,7 @@
 
 #include "platform/geometry.h"
 #include "platform/messages.h"
+#include "platform/picture_buffer.h"
 
 namespace platform {
 
@@ -40,6 +41,14 @@ public:
     // Hands over a picture. Called from the render thread with the registry lock held; the
     // target copies what it needs before returning and may block only on its own short lock.
     virtual void Present(const PresentedPicture& picture) = 0;
+
+    // Hands over a picture the target may keep. A target that paints from buffers swaps it for
+    // one it no longer needs (empty, or of another size, at times), which the caller converts its
+    // next picture into: the picture reaches the paint without a copy. This default copies it
+    // through Present and leaves the buffer with the caller. Same calling contract as Present.
+    virtual void PresentBuffer(PictureBuffer& buffer, const Rect& dest) {
+        Present(PresentedPicture{buffer.Pixels(), buffer.Width(), buffer.Height(), buffer.StrideBytes(), dest});
+    }
 
     // The renderer that presented into the window is gone: drop the last picture and show the
     // background again. Called from the thread that destroys the renderer, with the registry

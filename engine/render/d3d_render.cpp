@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 
 extern "C" {
 #include <libavutil/frame.h>
@@ -15,10 +14,6 @@ namespace {
 
 uint32_t ChromaWidth(uint32_t width) { return (width + 1) / 2; }
 uint32_t ChromaHeight(uint32_t height) { return (height + 1) / 2; }
-
-size_t SlotBytes(uint32_t width, uint32_t height) {
-    return static_cast<size_t>(width) * height + 2 * static_cast<size_t>(ChromaWidth(width)) * ChromaHeight(height);
-}
 
 bool IsUsableSize(uint32_t width, uint32_t height) {
     return width > 0 && height > 0 && av_image_check_size(width, height, 0, nullptr) == 0;
@@ -70,6 +65,8 @@ int CD3DRender::ReadyQueue::Pop() {
     return slot;
 }
 
+void CD3DRender::FrameFree::operator()(AVFrame* frame) const { av_frame_free(&frame); }
+
 CD3DRender::CD3DRender() {
     for (int i = 0; i < kSlotCount; ++i) m_slots[i].nIndex = i;
 }
@@ -93,7 +90,8 @@ long CD3DRender::Init(platform::WindowHandle window) {
 int CD3DRender::Start(uint32_t width, uint32_t height) {
     if (m_renderThread.IsStarted() || m_bStop || !IsUsableSize(width, height)) return -1;
     for (FrameSlot& slot : m_slots) {
-        if (!FitSlotToPicture(slot, width, height)) return -1;
+        if (!slot.pFrame) slot.pFrame.reset(av_frame_alloc());
+        if (!slot.pFrame) return -1;
     }
     if (CreateSurfaces(width, height) != 0) return -1;
     {
@@ -121,11 +119,10 @@ int CD3DRender::PushFrame(const AVFrame* frame, int width, int height, int64_t t
     if (index < 0) return 0;
 
     FrameSlot& slot = m_slots[index];
-    if (!FitSlotToPicture(slot, static_cast<uint32_t>(width), static_cast<uint32_t>(height))) {
+    if (!HoldPicture(slot, *frame, static_cast<uint32_t>(width), static_cast<uint32_t>(height))) {
         ReleaseSlot(index);
         return 0;
     }
-    CopyFrameToSlot(*frame, slot);
     slot.nTimestampMs = timestampMs;
     slot.pushedAt = decidedAt;
     QueueSlot(index);
@@ -188,17 +185,14 @@ bool CD3DRender::IsReadablePicture(const AVFrame* frame, int width, int height) 
            PlaneReadable(*frame, 2, ChromaWidth(w), ChromaHeight(h));
 }
 
-// The slot belongs to the caller: it was taken off the free list (or the thread is not running).
-bool CD3DRender::FitSlotToPicture(FrameSlot& slot, uint32_t width, uint32_t height) {
-    if (slot.pData && slot.nWidth == width && slot.nHeight == height) return true;
-    slot.pData.reset(new (std::nothrow) uint8_t[SlotBytes(width, height)]);
-    if (!slot.pData) {
-        slot.nWidth = slot.nHeight = slot.nPitch = 0;
-        return false;
-    }
+// The slot belongs to the caller: it was taken off the free list. A reference costs nothing where
+// a copy of a large picture costs a pass over its memory; the decoder makes its next pictures in
+// other buffers meanwhile.
+bool CD3DRender::HoldPicture(FrameSlot& slot, const AVFrame& frame, uint32_t width, uint32_t height) {
+    av_frame_unref(slot.pFrame.get());
+    if (av_frame_ref(slot.pFrame.get(), &frame) < 0) return false;
     slot.nWidth = width;
     slot.nHeight = height;
-    slot.nPitch = width;
     return true;
 }
 
@@ -217,17 +211,6 @@ void CD3DRender::QueueSlot(int slot) {
     platform::CsGuard guard(m_csQueue);
     m_readyQueue.Push(slot);
     m_hReadyEvent.Set();
-}
-
-void CD3DRender::CopyFrameToSlot(const AVFrame& frame, FrameSlot& slot) {
-    const uint32_t chromaWidth = ChromaWidth(slot.nWidth);
-    const uint32_t chromaHeight = ChromaHeight(slot.nHeight);
-    uint8_t* y = slot.pData.get();
-    uint8_t* v = y + static_cast<size_t>(slot.nPitch) * slot.nHeight;
-    uint8_t* u = v + static_cast<size_t>(chromaWidth) * chromaHeight;
-    CopyRows(y, slot.nPitch, frame.data[0], frame.linesize[0], slot.nWidth, slot.nHeight);
-    CopyRows(v, chromaWidth, frame.data[2], frame.linesize[2], chromaWidth, chromaHeight);
-    CopyRows(u, chromaWidth, frame.data[1], frame.linesize[1], chromaWidth, chromaHeight);
 }
 
 // ---- render thread ----
@@ -257,7 +240,9 @@ int CD3DRender::PopReadySlot() {
     return index;
 }
 
+// The picture goes back to the decoder's pool as soon as it is shown.
 void CD3DRender::ReleaseSlot(int slot) {
+    av_frame_unref(m_slots[slot].pFrame.get());
     platform::CsGuard guard(m_csQueue);
     m_slots[slot].bFree = 1;
     m_hFreeEvent.Set();
@@ -343,15 +328,13 @@ void CD3DRender::CopySlotToSurface(const FrameSlot& slot, const platform::Surfac
     const uint32_t chromaWidth = ChromaWidth(slot.nWidth);
     const uint32_t chromaHeight = ChromaHeight(slot.nHeight);
     const ptrdiff_t chromaPitch = lock.pitch / 2;
-    const uint8_t* y = slot.pData.get();
-    const uint8_t* v = y + static_cast<size_t>(slot.nPitch) * slot.nHeight;
-    const uint8_t* u = v + static_cast<size_t>(chromaWidth) * chromaHeight;
+    const AVFrame& frame = *slot.pFrame;
     uint8_t* dest = lock.bits;
-    CopyRows(dest, lock.pitch, y, slot.nPitch, slot.nWidth, slot.nHeight);
+    CopyRows(dest, lock.pitch, frame.data[0], frame.linesize[0], slot.nWidth, slot.nHeight);
     dest += static_cast<size_t>(lock.pitch) * slot.nHeight;
-    CopyRows(dest, chromaPitch, v, chromaWidth, chromaWidth, chromaHeight);
+    CopyRows(dest, chromaPitch, frame.data[2], frame.linesize[2], chromaWidth, chromaHeight);
     dest += static_cast<size_t>(chromaPitch) * chromaHeight;
-    CopyRows(dest, chromaPitch, u, chromaWidth, chromaWidth, chromaHeight);
+    CopyRows(dest, chromaPitch, frame.data[1], frame.linesize[1], chromaWidth, chromaHeight);
 }
 
 int CD3DRender::PresentFrame() {

@@ -1,6 +1,6 @@
 #pragma once
-// Shows decoded pictures in a window. The video thread copies each picture into one of six
-// slots and queues it; the render thread takes the slots in order, fills the presentation
+// Shows decoded pictures in a window. The video thread keeps a reference to each picture in one
+// of six slots and queues it; the render thread takes the slots in order, fills the presentation
 // device's picture surface, presents it into the largest centred rectangle of the window that
 // keeps the picture's aspect ratio, and paces itself by the pictures' time stamps when asked to.
 
@@ -34,8 +34,9 @@ public:
     // and starts the render thread; 0, or -1 (no thread runs) when either fails, the size is
     // unusable, or the renderer was started before.
     int Start(uint32_t width, uint32_t height);
-    // Video thread. Copies a planar 4:2:0 picture (YUV420P or YUVJ420P) of width x height into
-    // a slot and queues it; 1 when queued. Blocks until the render thread frees a slot; returns
+    // Video thread. Takes a reference to a planar 4:2:0 picture (YUV420P or YUVJ420P) of
+    // width x height in a slot and queues it; 1 when queued. The caller writes no more into the
+    // picture's buffers once handed over (a frame that is not reference-counted is copied). Blocks until the render thread frees a slot; returns
     // 0 at once when the renderer is not running (never started, failed to start, stopping)
     // and for a picture it cannot read safely. A picture of another size than Start's is shown
     // at its own size.
@@ -68,16 +69,18 @@ private:
     // Pacing ends this long before a picture's time, so the next one is ready in time.
     static constexpr int64_t kPaceLeadMs = 8;
 
-    // One picture in YV12 plane order: Y (pitch x height bytes), then V, then U, each
-    // (width + 1) / 2 bytes by (height + 1) / 2 rows.
+    struct FrameFree {
+        void operator()(AVFrame* frame) const;
+    };
+    // One picture, shared with the decoder that made it rather than copied: its first
+    // width x height pixels are shown.
     struct FrameSlot {
         int nIndex = 0;
-        std::unique_ptr<uint8_t[]> pData;
+        std::unique_ptr<AVFrame, FrameFree> pFrame;
         int64_t nTimestampMs = 0;
         std::chrono::steady_clock::time_point pushedAt;  // when the producer decided to show it
         uint32_t nWidth = 0;
         uint32_t nHeight = 0;
-        uint32_t nPitch = 0;
         int bFree = 1;  // guarded by m_csQueue
     };
 
@@ -104,12 +107,11 @@ private:
     void NotePresentationDelay(const FrameSlot& slot);
 
     bool IsReadablePicture(const AVFrame* frame, int width, int height) const;
-    bool FitSlotToPicture(FrameSlot& slot, uint32_t width, uint32_t height);
+    bool HoldPicture(FrameSlot& slot, const AVFrame& frame, uint32_t width, uint32_t height);
     int AcquireFreeSlot();
     void QueueSlot(int slot);
     int PopReadySlot();
     void ReleaseSlot(int slot);
-    void CopyFrameToSlot(const AVFrame& frame, FrameSlot& slot);
     void CopySlotToSurface(const FrameSlot& slot, const platform::SurfaceLock& lock);
     int PresentFrame();
     void ComputeTargetRect(platform::Rect& dest);

@@ -28,16 +28,20 @@ bool ChangesUsability(QEvent::Type type) {
     }
 }
 
-// Copies rows into `image`, re-using its buffer when the size is unchanged so that a steady
-// stream of pictures allocates nothing.
-void CopyPicture(const PresentedPicture& picture, QImage& image) {
-    const QSize size(picture.width, picture.height);
-    if (image.size() != size || image.format() != QImage::Format_RGB32)
-        image = QImage(size, QImage::Format_RGB32);
-    if (image.isNull()) return;
+// Copies rows into `buffer`, re-using it when the size is unchanged so that a steady stream of
+// pictures allocates nothing.
+void CopyPicture(const PresentedPicture& picture, PictureBuffer& buffer) {
+    if (!buffer.HasSize(picture.width, picture.height)) buffer = PictureBuffer::Allocate(picture.width, picture.height);
+    if (buffer.IsNull()) return;
     const size_t rowBytes = static_cast<size_t>(picture.width) * 4;
     for (int y = 0; y < picture.height; ++y)
-        std::memcpy(image.scanLine(y), picture.pixels + static_cast<size_t>(y) * picture.strideBytes, rowBytes);
+        std::memcpy(buffer.Pixels() + static_cast<size_t>(y) * buffer.StrideBytes(),
+                    picture.pixels + static_cast<size_t>(y) * picture.strideBytes, rowBytes);
+}
+
+// The buffer's pixels as an image, without a copy: valid while the buffer is.
+QImage ImageOf(const PictureBuffer& buffer) {
+    return QImage(static_cast<const uchar*>(buffer.Pixels()), buffer.Width(), buffer.Height(), buffer.StrideBytes(), QImage::Format_RGB32);
 }
 
 // The pane's size in the screen's own pixels, which is what the renderer scales pictures to.
@@ -70,6 +74,10 @@ bool IsWellFormed(const PresentedPicture& picture) {
            picture.strideBytes >= static_cast<int64_t>(picture.width) * 4;
 }
 
+bool IsWellFormed(const PictureBuffer& buffer) {
+    return IsWellFormed(PresentedPicture{buffer.Pixels(), buffer.Width(), buffer.Height(), buffer.StrideBytes(), {}});
+}
+
 }  // namespace
 
 WindowVideoTarget::WindowVideoTarget() = default;
@@ -98,9 +106,9 @@ void WindowVideoTarget::Detach() {
     if (m_pTopLevel) m_pTopLevel->removeEventFilter(this);
     m_pWindow.clear();
     m_pTopLevel.clear();
-    m_shown = QImage();
+    m_shown = PictureBuffer();
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_picture = QImage();
+    m_picture = PictureBuffer();
     m_bNewPicture = true;
     m_bUnpainted = false;
     m_bUsable = false;
@@ -143,7 +151,7 @@ void WindowVideoTarget::Paint(QPainter& dc, const Rect& client) {
     // A window moved to a screen of another density learns it here at the latest.
     if (m_pWindow && m_pWindow->devicePixelRatioF() != m_ratio) RefreshState();
     const bool newPicture = TakeNewestPicture();
-    if (m_shown.isNull()) {
+    if (m_shown.IsNull()) {
         dc.fillRect(ToQRect(client), Qt::black);
         return;
     }
@@ -155,7 +163,7 @@ void WindowVideoTarget::Paint(QPainter& dc, const Rect& client) {
     // renderer hands over one of the new size.
     const Rect current = DevicePixels(client, ratio);
     const bool madeForThisSize = m_rcShownMadeFor == current;
-    const QRect dest = ToQRect(madeForThisSize ? m_rcShownDest : FitKeepingAspect(m_shown.size(), current));
+    const QRect dest = ToQRect(madeForThisSize ? m_rcShownDest : FitKeepingAspect(QSize(m_shown.Width(), m_shown.Height()), current));
     // Only the bars beside the picture are blackened: a fill under it would write every pixel of
     // the pane once more for each picture.
     for (const QRect& bar : QRegion(ToQRect(client)).subtracted(QRegion(InsideInLogicalPixels(dest, ratio))))
@@ -163,7 +171,7 @@ void WindowVideoTarget::Paint(QPainter& dc, const Rect& client) {
     dc.save();
     dc.setWorldTransform(QTransform::fromScale(1 / ratio, 1 / ratio), true);
     if (!madeForThisSize) dc.setRenderHint(QPainter::SmoothPixmapTransform);
-    dc.drawImage(dest, m_shown);
+    dc.drawImage(dest, ImageOf(m_shown));
     dc.restore();
     if (newPicture) NotePainted();
 }
@@ -180,8 +188,8 @@ void WindowVideoTarget::NotePainted() {
     smoothedUs = m_counts.painted == 1 ? sampleUs : smoothedUs + (sampleUs - smoothedUs) / 8;
 }
 
-// The picture changes hands rather than being shared: a QImage shared between the threads would be
-// freed by whichever lets go last, outside any lock of ours.
+// The picture changes hands rather than being shared, so that neither thread writes into or frees
+// a buffer the other one reads.
 // True when a picture not painted before was taken.
 bool WindowVideoTarget::TakeNewestPicture() {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -189,8 +197,8 @@ bool WindowVideoTarget::TakeNewestPicture() {
     m_bNewPicture = false;
     m_rcShownDest = m_rcDest;
     m_rcShownMadeFor = m_rcMadeFor;
-    if (m_picture.isNull()) {
-        m_shown = QImage();
+    if (m_picture.IsNull()) {
+        m_shown = PictureBuffer();
         return false;
     }
     // Swapped, not copied: the renderer's next picture is written into the buffer shown until
@@ -214,15 +222,30 @@ void WindowVideoTarget::Present(const PresentedPicture& picture) {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         CopyPicture(picture, m_picture);
-        m_rcDest = picture.dest;
-        m_rcMadeFor = m_rcClient;
-        m_bNewPicture = true;
-        if (m_bUnpainted) ++m_counts.replacedUnpainted;
-        m_bUnpainted = true;
-        m_presentedAt = std::chrono::steady_clock::now();
-        ++m_counts.presented;
+        NotePresented(picture.dest);
     }
     PostRepaint();
+}
+
+void WindowVideoTarget::PresentBuffer(PictureBuffer& buffer, const Rect& dest) {
+    if (!IsWellFormed(buffer)) return;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        std::swap(m_picture, buffer);
+        NotePresented(dest);
+    }
+    PostRepaint();
+}
+
+// Under m_mutex, once m_picture holds the new picture.
+void WindowVideoTarget::NotePresented(const Rect& dest) {
+    m_rcDest = dest;
+    m_rcMadeFor = m_rcClient;
+    m_bNewPicture = true;
+    if (m_bUnpainted) ++m_counts.replacedUnpainted;
+    m_bUnpainted = true;
+    m_presentedAt = std::chrono::steady_clock::now();
+    ++m_counts.presented;
 }
 
 bool WindowVideoTarget::HasPaintedLastPicture() const {
@@ -243,7 +266,7 @@ WindowVideoTarget::PaintCounts WindowVideoTarget::Counts() const {
 void WindowVideoTarget::ClearPresented() {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_picture = QImage();
+        m_picture = PictureBuffer();
         m_rcDest = Rect{};
         m_bNewPicture = true;
         m_bUnpainted = false;  // nothing is waiting to be seen any more

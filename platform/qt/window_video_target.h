@@ -9,8 +9,8 @@
 // Threads: Attach, Detach and Paint run on the user-interface thread. ClientRect and IsUsable
 // answer any thread from a copy the user-interface thread keeps current (resize, show, hide, and
 // the top-level window being minimised or restored). Present and ClearPresented run on the render
-// thread, or the thread that destroys the renderer: they copy under the target's own short lock
-// and post a repaint, and never wait for the user-interface thread.
+// thread, or the thread that destroys the renderer: they copy (PresentBuffer swaps) under the
+// target's own short lock and post a repaint, and never wait for the user-interface thread.
 
 #include <QImage>
 #include <QObject>
@@ -63,6 +63,7 @@ public:
     Rect ClientRect() const override;
     bool IsUsable() const override;
     void Present(const PresentedPicture& picture) override;
+    void PresentBuffer(PictureBuffer& buffer, const Rect& dest) override;
     void ClearPresented() override;
     bool HasPaintedLastPicture() const override;
     int64_t PresentToPaintUs() const override;
@@ -76,6 +77,7 @@ private:
     void PostRepaint();
     bool TakeNewestPicture();
     void NotePainted();
+    void NotePresented(const Rect& dest);
 
     QPointer<CWnd> m_pWindow;          // user-interface thread only
     QPointer<QWidget> m_pTopLevel;     // the window whose minimising we watch
@@ -86,7 +88,7 @@ private:
     // Guarded by m_mutex.
     Rect m_rcClient;  // device pixels
     bool m_bUsable = false;
-    QImage m_picture;
+    PictureBuffer m_picture;
     Rect m_rcDest;
     Rect m_rcMadeFor;  // the client m_picture was made for
     bool m_bNewPicture = false;  // m_picture changed since the last paint took it
@@ -95,8 +97,8 @@ private:
     std::chrono::steady_clock::time_point m_presentedAt;  // of the newest picture
     PaintCounts m_counts;
 
-    // User-interface thread only: the copy the window paints.
-    QImage m_shown;
+    // User-interface thread only: the picture the window paints.
+    PictureBuffer m_shown;
     Rect m_rcShownDest;
     Rect m_rcShownMadeFor;
 };
