@@ -3,6 +3,7 @@
 // lost device the renderer recovers from.
 
 #include <QImage>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <memory>
 #include <thread>
@@ -90,6 +91,30 @@ TEST(WindowVideoTarget, Threads_ManyPicturesBeforeTheLoopRunsShowTheLastOne) {
     const QRgb colours[] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF};
     for (QRgb colour : colours) PresentFromAnotherThread(scene.Handle(), colour, Rect{0, 0, 320, 240});
     ASSERT_TRUE(PumpUntil([&] { return scene.PixelAt(160, 120) == 0xFF0000FFu; }));
+}
+
+// A buffer handed over is kept and painted from; the one handed back is never the one on the
+// screen, so the renderer's next picture, written into it, cannot change what is shown.
+TEST(WindowVideoTarget, ABufferHandedBackIsNeverTheOnePainted) {
+    VideoScene scene;
+    const Rect dest{0, 0, 320, 240};
+    const QRgb colours[] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFF00};
+    PictureBuffer buffer;
+    for (QRgb colour : colours) {
+        if (!buffer.HasSize(dest.Width(), dest.Height())) buffer = PictureBuffer::Allocate(dest.Width(), dest.Height());
+        ASSERT_FALSE(buffer.IsNull());
+        for (int y = 0; y < buffer.Height(); ++y)
+            std::fill_n(reinterpret_cast<uint32_t*>(buffer.Pixels() + static_cast<size_t>(y) * buffer.StrideBytes()),
+                        buffer.Width(), colour);
+        std::thread renderThread([&] {
+            VideoTargetLease target(scene.Handle());
+            if (target) target->PresentBuffer(buffer, dest);
+        });
+        renderThread.join();
+        ASSERT_TRUE(PumpUntil([&] { return scene.PixelAt(160, 120) == colour; }));
+        if (!buffer.IsNull()) std::fill_n(reinterpret_cast<uint32_t*>(buffer.Pixels()), buffer.Width(), 0xFFFFFFFFu);
+        EXPECT_EQ(scene.PixelAt(160, 0), colour) << "the buffer handed back was on the screen";
+    }
 }
 
 // Paused, no picture of the new size follows a resize (full screen): the last one fills the pane
