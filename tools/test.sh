@@ -48,10 +48,11 @@ trap stop_services EXIT
 # goes last.
 failed_runs=()
 intermittent_runs=()
+# run_suite NAME DIR PARALLEL [ctest options]: PARALLEL tests at a time.
 run_suite() {
-  local name=$1 dir=$2
-  shift 2
-  ctest --test-dir "$dir" --output-on-failure -j "$jobs" "$@" && return 0
+  local name=$1 dir=$2 parallel=$3
+  shift 3
+  ctest --test-dir "$dir" --output-on-failure -j "$parallel" "$@" && return 0
   local first="$dir/Testing/first-try"
   mkdir -p "$first"
   cp "$dir/Testing/Temporary/LastTestsFailed.log" "$dir/Testing/Temporary/LastTest.log" "$first/" || true
@@ -91,18 +92,22 @@ print_test_output() {
     inside' "$1"
 }
 
+# Most of the window and application tests wait on a player playing in real time, leaving a core
+# idle at one test per core: one test more than cores keeps both busy. The race build's tests
+# compute all the time and run one per core.
+busy_parallel=$((jobs + 1))
 status=0
-run_suite sanitized build/test || status=1
+run_suite sanitized build/test "$busy_parallel" || status=1
 end_stage "sanitized tests"
 # The race build runs the tests that exercise the engine's threads and the controls' workers.
-run_suite race build/tsan -L threads || status=1
+run_suite race build/tsan "$jobs" -L threads || status=1
 end_stage "race tests"
 # Every test again on the plain build, with glibc's malloc checking (since glibc 2.34 it lives in
 # libc_malloc_debug, which must be preloaded for MALLOC_CHECK_ to act) and fresh and freed memory
 # filled with a pattern, so that a read of either shows.
 # By its full path: a user's PATH often lacks /sbin.
 malloc_debug=$(/sbin/ldconfig -p | sed -n 's/.*libc_malloc_debug\.so\.0 .*=> //p' | head -n 1)
-LD_PRELOAD="$malloc_debug" MALLOC_CHECK_=3 MALLOC_PERTURB_=165 run_suite plain build/plain || status=1
+LD_PRELOAD="$malloc_debug" MALLOC_CHECK_=3 MALLOC_PERTURB_=165 run_suite plain build/plain "$busy_parallel" || status=1
 end_stage "plain tests"
 summarize
 exit $status
