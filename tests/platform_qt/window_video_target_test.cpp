@@ -95,7 +95,7 @@ TEST(WindowVideoTarget, Threads_ManyPicturesBeforeTheLoopRunsShowTheLastOne) {
 
 // A buffer handed over is kept and painted from; the one handed back is never the one on the
 // screen, so the renderer's next picture, written into it, cannot change what is shown.
-TEST(WindowVideoTarget, ABufferHandedBackIsNeverTheOnePainted) {
+TEST(WindowVideoTarget, Threads_ABufferHandedBackIsNeverTheOnePainted) {
     VideoScene scene;
     const Rect dest{0, 0, 320, 240};
     const QRgb colours[] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFF00};
