@@ -175,7 +175,11 @@ bool PulseAudioDevice::ConnectStream() {
     attr.prebuf = static_cast<uint32_t>(m_format.FrameBytes());
     attr.minreq = static_cast<uint32_t>(-1);
     attr.fragsize = static_cast<uint32_t>(-1);
-    auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_AUTO_TIMING_UPDATE);
+    // Interpolated, the played time runs on between the server's timing reports instead of
+    // standing at the last one, which was up to a poll interval and a round trip old: pictures
+    // aimed at the sound heard then came that much late.
+    auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_AUTO_TIMING_UPDATE |
+                                                PA_STREAM_INTERPOLATE_TIMING);
     if (m_muteControlled)
         flags = static_cast<pa_stream_flags_t>(flags | (m_muted ? PA_STREAM_START_MUTED : PA_STREAM_START_UNMUTED));
     if (pa_stream_connect_playback(m_stream, nullptr, &attr, flags, nullptr, nullptr) < 0)
