@@ -20,14 +20,20 @@ jobs=$(nproc)
 # framework's headers, most of what each source compiles, are then read once per group, which
 # halves the time of a build from scratch.
 unity=(-DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=16)
+# The sanitizers' reports need no more debug information than the line tables, which cost less
+# to write than the full information.
+lines_only=(-g1)
 # The benchmarks are built by the plain build only: a sanitized figure measures nothing.
 cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug "-DTELVANE_SANITIZE=address;undefined" \
+  "-DCMAKE_CXX_FLAGS_DEBUG=${lines_only[*]}" "-DCMAKE_C_FLAGS_DEBUG=${lines_only[*]}" \
   -DTELVANE_BUILD_BENCH=OFF "${unity[@]}"
 cmake --build build/test -j "$jobs"
 end_stage "sanitized build"
 # The race build makes only what its tests need: the engine's suites and the controls driven
 # from worker threads, not the player or the whole-application tests.
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTELVANE_SANITIZE=thread \
+  "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 ${lines_only[*]} -DNDEBUG" \
+  "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 ${lines_only[*]} -DNDEBUG" \
   -DTELVANE_BUILD_UI=ON -DTELVANE_BUILD_BENCH=OFF "${unity[@]}"
 cmake --build build/tsan -j "$jobs" --target race_tests
 end_stage "race build"
