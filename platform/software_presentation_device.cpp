@@ -102,9 +102,10 @@ bool SoftwarePresentationDevice::ConvertToRgb(const Planes& picture) {
 
 bool SoftwarePresentationDevice::Present(const Rect& dest) {
     if (!m_surface || !IsPictureSize(dest.Width(), dest.Height())) return false;
-    Planes picture = SurfacePlanes();
-    if (picture.width != dest.Width() || picture.height != dest.Height()) {
-        if (!ScaleTo(SurfacePlanes(), dest.Width(), dest.Height(), picture)) return false;
+    const Planes surface = SurfacePlanes();
+    Planes picture = surface;
+    if (surface.width != dest.Width() || surface.height != dest.Height()) {
+        if (!ScaleTo(surface, dest.Width(), dest.Height(), picture)) return false;
     }
     if (!ConvertToRgb(picture)) return false;
     VideoTargetLease target(m_window);

@@ -36,8 +36,8 @@ public:
     int Start(uint32_t width, uint32_t height);
     // Video thread. Takes a reference to a planar 4:2:0 picture (YUV420P or YUVJ420P) of
     // width x height in a slot and queues it; 1 when queued. The caller writes no more into the
-    // picture's buffers once handed over (a frame that is not reference-counted is copied). Blocks until the render thread frees a slot; returns
-    // 0 at once when the renderer is not running (never started, failed to start, stopping)
+    // picture's buffers once handed over (a frame that is not reference-counted is copied).
+    // Blocks until the render thread frees a slot; returns 0 at once when the renderer is not running (never started, failed to start, stopping)
     // and for a picture it cannot read safely. A picture of another size than Start's is shown
     // at its own size.
     int PushFrame(const AVFrame* frame, int width, int height, int64_t timestampMs);

@@ -41,7 +41,8 @@ void CopyPicture(const PresentedPicture& picture, PictureBuffer& buffer) {
 
 // The buffer's pixels as an image, without a copy: valid while the buffer is.
 QImage ImageOf(const PictureBuffer& buffer) {
-    return QImage(static_cast<const uchar*>(buffer.Pixels()), buffer.Width(), buffer.Height(), buffer.StrideBytes(), QImage::Format_RGB32);
+    return QImage(static_cast<const uchar*>(buffer.Pixels()), buffer.Width(), buffer.Height(), buffer.StrideBytes(),
+                  QImage::Format_RGB32);
 }
 
 // The pane's size in the screen's own pixels, which is what the renderer scales pictures to.
@@ -163,7 +164,8 @@ void WindowVideoTarget::Paint(QPainter& dc, const Rect& client) {
     // renderer hands over one of the new size.
     const Rect current = DevicePixels(client, ratio);
     const bool madeForThisSize = m_rcShownMadeFor == current;
-    const QRect dest = ToQRect(madeForThisSize ? m_rcShownDest : FitKeepingAspect(QSize(m_shown.Width(), m_shown.Height()), current));
+    const QSize shownSize(m_shown.Width(), m_shown.Height());
+    const QRect dest = ToQRect(madeForThisSize ? m_rcShownDest : FitKeepingAspect(shownSize, current));
     // Only the bars beside the picture are blackened: a fill under it would write every pixel of
     // the pane once more for each picture.
     for (const QRect& bar : QRegion(ToQRect(client)).subtracted(QRegion(InsideInLogicalPixels(dest, ratio))))
