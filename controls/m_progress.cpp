@@ -15,6 +15,10 @@ constexpr QRgb kSliderBackground = 0xFF00161E;
 constexpr int kCapWidth = 30;
 constexpr UINT kTipDelayMs = 200;
 constexpr UINT kSliderHoverMs = 1;
+// How long a released value waits for its owner to take it before the slider follows SetPos
+// again: the command arrives within milliseconds; this only keeps a command nobody answers from
+// freezing the slider.
+constexpr uint64_t kUntakenHoldMs = 2000;
 
 Rect RectAt(int x, int y, int width, int height) { return Rect{x, y, x + width, y + height}; }
 
@@ -32,7 +36,7 @@ BOOL CMProgress::SetPos(uint32_t pos) {
     {
         CsGuard lock(m_csPos);
         const uint32_t max = m_nMax.load();
-        if (max == 0 || pos > max) return FALSE;
+        if (max == 0 || pos > max || HoldsValue()) return FALSE;
         m_nPos = pos;
     }
     PostInvalidate(GetSafeHwnd(), TRUE);
@@ -42,6 +46,23 @@ BOOL CMProgress::SetPos(uint32_t pos) {
 uint32_t CMProgress::GetPos() const {
     CsGuard lock(m_csPos);
     return m_nPos;
+}
+
+uint32_t CMProgress::TakePos() {
+    CsGuard lock(m_csPos);
+    m_nReleasedAtMs = 0;
+    return m_nPos;
+}
+
+bool CMProgress::HoldsValue() const {
+    return m_bPointerHolds || (m_nReleasedAtMs != 0 && TickMs64() - m_nReleasedAtMs < kUntakenHoldMs);
+}
+
+void CMProgress::EndHold(bool awaitOwner) {
+    CsGuard lock(m_csPos);
+    m_bPointerHolds = false;
+    // Never 0, which stands for no release awaiting the owner.
+    m_nReleasedAtMs = awaitOwner ? std::max<uint64_t>(TickMs64(), 1) : 0;
 }
 
 uint32_t CMProgress::ValueAtX(int x, int width, int margin, uint32_t max) {
@@ -152,9 +173,12 @@ void CMProgress::OnLButtonDown(UINT, Point point) {
 
 void CMProgress::OnLButtonUp(UINT, Point) {
     m_bDragging = 0;
+    CWnd* parent = GetParent();
+    const bool report = m_bChanged && parent;
+    EndHold(report);
     if (!m_bChanged) return;
     m_bChanged = 0;
-    if (CWnd* parent = GetParent()) parent->PostMessage(WM_COMMAND, static_cast<WParam>(m_nID), 0);
+    if (report) parent->PostMessage(WM_COMMAND, static_cast<WParam>(m_nID), 0);
 }
 
 void CMProgress::OnMouseHover(UINT, Point) {
@@ -168,8 +192,10 @@ void CMProgress::OnMouseLeave() {
         m_bHover = 0;
         Invalidate(TRUE);
     }
-    // A value changed during the drag stays unreported until the next release on the slider.
+    // A value changed during the drag stays unreported until the next release on the slider, but
+    // no longer held: the slider follows the playing position again meanwhile.
     m_bTracking = 0;
+    if (m_bDragging) EndHold(false);
     m_bDragging = 0;
 }
 
@@ -179,6 +205,7 @@ void CMProgress::MoveValueToPointer(int x) {
     {
         CsGuard lock(m_csPos);
         m_nPos = ValueAtX(x, client.Width(), m_nMargin, m_nMax.load());
+        m_bPointerHolds = true;
     }
     // The paint takes m_csPos itself, so the lock is released before the repaint.
     RedrawWindow(nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);

@@ -7,8 +7,15 @@
 //
 // Threads: SetPos and GetPos may be called from any thread (the main panel's position thread sets
 // the playing position twice a second, also during a drag); the owner may write m_nMax from any
-// thread. Everything else runs on the user-interface thread. m_csPos guards m_nPos and is held only
-// to copy it in or out: never while painting, posting or touching the widget.
+// thread. Everything else runs on the user-interface thread. m_csPos guards m_nPos and the hold
+// below, and is held only to copy them in or out: never while painting, posting or touching the
+// widget.
+//
+// The value the pointer chose is held until the owner takes it with TakePos: from the press, through
+// the drag and the release, SetPos from elsewhere (the playing position, twice a second) is refused,
+// else a user who holds the thumb still for a moment would see it jump back and the release would
+// report the playing position instead of the chosen one. Leaving the slider ends the hold; so does
+// a release whose command nobody takes, after a while.
 
 #include <QImage>
 #include <QSize>
@@ -43,11 +50,14 @@ public:
     explicit CMProgress(platform::CWnd* parent = nullptr);
     ~CMProgress() override;
 
-    // Any thread. Refuses (FALSE, nothing changed) a value above m_nMax and any value while m_nMax
-    // is 0; otherwise stores it under m_csPos and posts a redraw of the slider.
+    // Any thread. Refuses (FALSE, nothing changed) a value above m_nMax, any value while m_nMax
+    // is 0 and any value while the pointer's is held; otherwise stores it under m_csPos and posts a
+    // redraw of the slider.
     platform::BOOL SetPos(uint32_t pos);
     // Any thread: m_nPos read under m_csPos.
     uint32_t GetPos() const;
+    // The owner's answer to the command: the value, after which SetPos is taken again.
+    uint32_t TakePos();
 
     // The value under client x on a slider width pixels wide with margin m.
     static uint32_t ValueAtX(int x, int width, int margin, uint32_t max);
@@ -68,6 +78,10 @@ public:
     std::unique_ptr<QImage> m_pThumbImage;
     std::atomic<uint32_t> m_nMax{0};
     uint32_t m_nPos = 0;  // guarded by m_csPos
+    // Guarded by m_csPos: a press or drag holds the value; a release that posted the command
+    // holds it from then (TickMs64) until TakePos.
+    bool m_bPointerHolds = false;
+    uint64_t m_nReleasedAtMs = 0;
     int m_nMargin = 6;
     int m_nID = 0;
     int m_bTracking = 0;
@@ -91,6 +105,8 @@ protected:
 private:
     // Stores the value under the pointer, repaints at once and shows the value in the tooltip.
     void MoveValueToPointer(int x);
+    void EndHold(bool awaitOwner);
+    bool HoldsValue() const;  // with m_csPos held
     void ShowValueTip();
     void DrawPieces(QPainter& painter, const QImage& picture, const std::vector<Piece>& pieces) const;
 };

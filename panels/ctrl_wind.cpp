@@ -202,6 +202,7 @@ void CCtrlWind::SetPlayState(BOOL play) {
 }
 
 uint32_t CCtrlWind::GetVolume() { return m_sliderVolume.GetPos(); }
+uint32_t CCtrlWind::TakeVolume() { return m_sliderVolume.TakePos(); }
 
 BOOL CCtrlWind::SetVolume(uint32_t volume) { return m_sliderVolume.SetPos(volume); }
 

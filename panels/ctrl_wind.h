@@ -49,6 +49,8 @@ public:
     void SetPlayState(platform::BOOL play);
     // The volume slider's value, under its lock.
     uint32_t GetVolume();
+    // The same, as the answer to the volume slider's command (CMProgress::TakePos).
+    uint32_t TakeVolume();
     // FALSE, changing nothing, while the volume slider has no range or for a value above it.
     platform::BOOL SetVolume(uint32_t volume);
 

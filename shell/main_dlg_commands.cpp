@@ -188,13 +188,13 @@ void CMainDlg::OnMute() {
 void CMainDlg::OnVolume() {
     CMButton& button = m_wndCtrl.m_btnVolume;
     if (button.m_bTwoImages && button.m_nImage == 1) ShowStrip(button, 0);
-    SetMasterVolume(m_wndCtrl.GetVolume());
+    SetMasterVolume(m_wndCtrl.TakeVolume());
 }
 
 // A refused seek changes nothing. A paused session shows the picture at the target and stays
 // paused.
 void CMainDlg::OnSeek() {
-    const uint32_t target = m_wndCtrl.m_sliderSeek.GetPos();
+    const uint32_t target = m_wndCtrl.m_sliderSeek.TakePos();
     if (m_pPlayer && m_pPlayer->IsOpened()) m_pPlayer->SeekTo(target);
 }
 

@@ -145,7 +145,7 @@ bool CMainDlg::OnGridCommand(WParam id) {
         m_wndCtrl.SetPlayState(TRUE);
         return true;
     case ID_SEEK:
-        m_pGrid->SeekTo(m_wndCtrl.m_sliderSeek.GetPos());
+        m_pGrid->SeekTo(m_wndCtrl.m_sliderSeek.TakePos());
         return true;
     case ID_SNAPSHOT:
     case ID_SNAPSHOT_TILES:

@@ -183,6 +183,28 @@ TEST_F(SliderTest, ClickPostsOneCommandOnReleaseWithTheNewValue) {
     EXPECT_EQ(host.commands.size(), 1u) << "a release without a change posts nothing";
 }
 
+// The playing position is set twice a second from another thread, also while the user holds the
+// thumb: it must not replace the chosen value, neither before the release nor before the owner
+// has taken what the release reported. Leaving the slider gives it back to the playing position.
+TEST_F(SliderTest, ThePointersValueIsHeldUntilTheOwnerTakesIt) {
+    uint32_t takenByOwner = 0;
+    host.onCommand = [&] { takenByOwner = slider.TakePos(); };
+    Press(slider, QPoint(200, 10));
+    EXPECT_FALSE(slider.SetPos(900)) << "while pressed";
+    Release(slider, QPoint(200, 10));
+    EXPECT_FALSE(slider.SetPos(900)) << "between the release and the owner's answer";
+    ASSERT_TRUE(host.Flush());
+    ASSERT_EQ(host.commands.size(), 1u);
+    EXPECT_EQ(takenByOwner, 500u);
+    EXPECT_TRUE(slider.SetPos(900)) << "once taken";
+    EXPECT_EQ(slider.GetPos(), 900u);
+
+    Move(slider, QPoint(100, 10));
+    Press(slider, QPoint(100, 10));
+    Leave(slider);
+    EXPECT_TRUE(slider.SetPos(800)) << "a drag that left the slider holds nothing";
+}
+
 TEST_F(SliderTest, DragMovesTheValueAndReportsOnceOnRelease) {
     Move(slider, QPoint(100, 10));
     Press(slider, QPoint(100, 10));
@@ -278,6 +300,7 @@ TEST_F(SliderTest, PicturesNeverSetPaintNothing) {
 TEST_F(SliderTest, Threads_SetPosFromWorkerWhileUiPaints) {
     std::atomic<bool> run{true};
     std::atomic<int> accepted{0};
+    host.onCommand = [&] { slider.TakePos(); };
     std::thread worker([&] {
         for (uint32_t i = 0; run; i = (i + 7) % 1200)
             if (slider.SetPos(i)) ++accepted;
