@@ -278,6 +278,22 @@ protected:
         return window;
     }
 
+    static unsigned long FocusedWindow() {
+        return std::strtoul(RunCommand("xdotool getwindowfocus 2>/dev/null").c_str(), nullptr, 10);
+    }
+    // A window just shown activates itself a moment later, which can undo a focus given before:
+    // the focus is given again until the window keeps it.
+    static bool Focus(unsigned long window) {
+        return PollUntil(10000, [&] {
+            if (FocusedWindow() == window) return true;
+            RunCommand("xdotool windowfocus " + std::to_string(window));
+            return false;
+        });
+    }
+    static size_t VisibleWindowCount(pid_t pid) {
+        const std::string found = RunCommand("xdotool search --onlyvisible --pid " + std::to_string(pid) + " 2>/dev/null");
+        return static_cast<size_t>(std::count(found.begin(), found.end(), '\n'));
+    }
     size_t WindowCount(pid_t pid, const std::string& name) const {
         const std::string found = RunCommand("xdotool search --all --onlyvisible --pid " + std::to_string(pid) +
                                              " --name '" + name + "' 2>/dev/null");
@@ -313,23 +329,25 @@ TEST_F(InstalledPlayerTest, RunsInItsDataFolderAndKeepsTheLanguageChoiceInTheUse
     const unsigned long window = WaitForWindow(m_pid, "^Telvane$");
     ASSERT_NE(window, 0u) << Log();
     EXPECT_EQ(fs::read_symlink("/proc/" + std::to_string(m_pid) + "/cwd"), fs::canonical(DataFolder()));
-    SleepMs(800);  // a window just shown activates itself a moment later
-    RunCommand("xdotool windowfocus " + std::to_string(window));
-    SleepMs(300);
+    ASSERT_TRUE(Focus(window));
 
     // The open key shows the file dialog; while it has the keyboard the key is the dialog's.
     Keys("o");
-    ASSERT_NE(WaitForWindow(m_pid, "^Open$", 5000), 0u) << Log();
-    SleepMs(400);
+    const unsigned long dialog = WaitForWindow(m_pid, "^Open$", 5000);
+    ASSERT_NE(dialog, 0u) << Log();
+    ASSERT_TRUE(PollUntil(10000, [&] { return FocusedWindow() == dialog; }));
     Keys("o");
-    SleepMs(600);
+    SleepMs(600);  // the time a second dialog would take to show
     EXPECT_EQ(WindowCount(m_pid, "^Open$"), 1u);
     Keys("Escape");
     ASSERT_TRUE(PollUntil(5000, [&] { return WindowCount(m_pid, "^Open$") == 0; }));
 
+    ASSERT_TRUE(Focus(window));
+    const size_t windows = VisibleWindowCount(m_pid);
     const auto [x, y] = CaptionPoint(window);
     RunCommand("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " sleep 0.1 click 3");
-    SleepMs(800);
+    ASSERT_TRUE(PollUntil(10000, [&] { return VisibleWindowCount(m_pid) > windows; })) << "the caption's menu";
+    SleepMs(400);  // a menu takes the keyboard a moment after it shows, which nothing tells
     std::string keys = "Down Right";
     for (int k = 0; k < MenuPosition("0407"); ++k) keys += " Down";
     Keys(keys + " Return");
