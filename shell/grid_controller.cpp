@@ -31,6 +31,9 @@ constexpr int64_t kLongestLeadMs = 1000;
 constexpr int64_t kLongestPaceLeadMs = 500;
 // Looks in a row a tile following the reference's sound may stay out of step while it closes in.
 constexpr int kOutOfStepLooksWhilePacing = 50;
+// A tile's sound is heard this long after its seek at the latest, even on a busy machine; one
+// never heard has none.
+constexpr uint64_t kSoundAfterSeekMs = 2000;
 // The reference's sound against a tile's own moves by a few ms from look to look; the session is
 // told again only when it has moved by more.
 constexpr int64_t kLeadStepMs = 4;
@@ -303,7 +306,22 @@ void CGridController::Pause() {
     const uint64_t now = TickMs64();
     Anchor(GridMomentNow(now), now);
     m_bPlaying = false;
-    for (auto& tile : m_tiles) HoldTile(*tile);
+    for (auto& tile : m_tiles) {
+        HoldTile(*tile);
+        GatherAtPause(*tile);
+    }
+}
+
+// A paused grid is looked at picture by picture and snapshotted as one moment: a tile that stops
+// off that moment, still landing from a seek aimed ahead or not yet closed in, is sent to it.
+void CGridController::GatherAtPause(Tile& tile) {
+    if (!tile.session || tile.Ended() || !tile.Span().HasFootageAt(m_nAnchorMs)) return;
+    const bool landing = tile.pendingSeekMs >= 0 || !tile.seekShown;
+    if (!landing && !TileOutOfStep(tile.Span(), tile.GridMomentShown() - tile.Span().offsetMs, m_nAnchorMs,
+                                   tile.pictureIntervalMs))
+        return;
+    tile.pendingSeekMs = std::clamp<int64_t>(tile.Span().FilePositionAt(m_nAnchorMs), 0, tile.Span().durationMs);
+    tile.outOfStepLooks = 0;
 }
 
 // The grid moves on by the shortest picture interval of its tiles; a tile with fewer pictures a
@@ -554,7 +572,7 @@ void CGridController::KeepTileInStep(Tile& tile, int64_t gridMs, uint64_t nowMs)
                           static_cast<long long>(tile.seekTookMs));
     }
     AimAtReference(tile, nowMs);
-    if (m_bPlaying && !m_bSettling && tile.pendingSeekMs < 0) KeepInPlace(tile, gridMs);
+    if (m_bPlaying && !m_bSettling && tile.pendingSeekMs < 0) KeepInPlace(tile, gridMs, nowMs);
 }
 
 // The tile whose sound the others follow: the grid's reference, or before one has played long
@@ -640,14 +658,19 @@ bool CGridController::SeekHasShown(const Tile& tile, uint64_t nowMs) const {
 }
 
 // A tile is judged once its last seek has shown its picture: until then it shows the old place.
-void CGridController::KeepInPlace(Tile& tile, int64_t gridMs) {
+void CGridController::KeepInPlace(Tile& tile, int64_t gridMs, uint64_t nowMs) {
     if (!tile.running || !tile.seekShown) return;
     if (!TileOutOfStep(tile.Span(), tile.GridMomentShown() - tile.Span().offsetMs, gridMs, tile.pictureIntervalMs)) {
         tile.outOfStepLooks = 0;
         return;
     }
-    // A tile pacing to the reference's sound closes in by itself.
-    const int looksAllowed = tile.pacedToReference ? kOutOfStepLooksWhilePacing : kOutOfStepLooks;
+    // A tile pacing to the reference's sound closes in by itself; so will one near enough whose
+    // sound has not been heard since it landed, once it is (on a busy machine that takes a while,
+    // and another seek would only start the wait again).
+    const int64_t offMs = tile.GridMomentShown() - gridMs;
+    const bool awaitsItsSound = tile.HeardMs() < 0 && nowMs - tile.runningSinceMs < kSoundAfterSeekMs &&
+                                std::llabs(offMs) <= kLongestPaceLeadMs;
+    const int looksAllowed = tile.pacedToReference || awaitsItsSound ? kOutOfStepLooksWhilePacing : kOutOfStepLooks;
     if (++tile.outOfStepLooks < looksAllowed) return;
     OutputDebugFormat("grid: %s is at %lld ms, the grid at %lld ms: sent back to its place\n",
                       QFile::encodeName(tile.Path()).constData(), static_cast<long long>(tile.GridMomentShown()),

@@ -105,7 +105,8 @@ private:
     void KeepTileInStep(Tile& tile, int64_t gridMs, uint64_t nowMs);
     void StartTile(Tile& tile, int64_t gridMs, uint64_t nowMs);
     void HoldTile(Tile& tile);
-    void KeepInPlace(Tile& tile, int64_t gridMs);
+    void GatherAtPause(Tile& tile);
+    void KeepInPlace(Tile& tile, int64_t gridMs, uint64_t nowMs);
     void SendToGridMoment(Tile& tile, int64_t gridMs);
     void HearInStep(Tile& tile);
     void AimAtReference(Tile& tile, uint64_t nowMs);
