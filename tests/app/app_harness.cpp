@@ -1,6 +1,7 @@
 #include "tests/app/app_harness.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -50,6 +51,32 @@ constexpr int kSlowdown = 4;
 constexpr int kSlowdown = 1;
 #endif
 
+// Qt's PNG writer takes the quality as the inverse of zlib's level: 90 and above is level 0 or 1.
+constexpr int kFastestPngQuality = 90;
+
+// The whole screen, as the test's connection to the display sees it; null when it cannot be read
+// or is not 32 bits a pixel, as Xvfb's 24-bit screens are.
+QImage GrabScreen(Display* display) {
+    if (!display) return {};
+    XWindowAttributes root{};
+    if (!::XGetWindowAttributes(display, DefaultRootWindow(display), &root)) return {};
+    XImage* image = ::XGetImage(display, DefaultRootWindow(display), 0, 0, static_cast<unsigned>(root.width),
+                                static_cast<unsigned>(root.height), AllPlanes, ZPixmap);
+    if (!image) return {};
+    QImage shot;
+    if (image->bits_per_pixel == 32) {
+        shot = QImage(root.width, root.height, QImage::Format_RGB32);
+        for (int y = 0; y < root.height; ++y) {
+            const auto* from = reinterpret_cast<const uint32_t*>(image->data + static_cast<ptrdiff_t>(y) * image->bytes_per_line);
+            auto* to = reinterpret_cast<uint32_t*>(shot.scanLine(y));
+            // The server leaves the unused byte as it likes; the image's is opaque.
+            for (int x = 0; x < root.width; ++x) to[x] = from[x] | 0xFF000000u;
+        }
+    }
+    XDestroyImage(image);  // a macro
+    return shot;
+}
+
 std::string ReadWholeFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
@@ -82,7 +109,7 @@ std::string RunCommand(const std::string& command) {
 void AppTest::SetUp() {
     const char* display = std::getenv("DISPLAY");
     if (!display || !*display) GTEST_SKIP() << "no DISPLAY";
-    if (!HaveCommand("xdotool") || !HaveCommand("import")) GTEST_SKIP() << "no xdotool or import";
+    if (!HaveCommand("xdotool")) GTEST_SKIP() << "no xdotool";
     m_pKeepDisplay = ::XOpenDisplay(display);
     ASSERT_NE(m_pKeepDisplay, nullptr) << "cannot reach display " << display;
 
@@ -305,12 +332,15 @@ void AppTest::Keys(const std::string& keys) const {
 
 void AppTest::Pause(int ms) { SleepMs(ms); }
 
+// Read straight from the server over the test's own connection: a screenshot program costs a
+// quarter of a second of processor a look, taken from the player the test is watching.
 QImage AppTest::Screenshot(const std::string& name) const {
+    const QImage shot = GrabScreen(m_pKeepDisplay);
     const fs::path folder = fs::path(TELVANE_BINARY_DIR) / "screenshots";
     fs::create_directories(folder);
-    const std::string path = (folder / (name + ".png")).string();
-    RunCommand("import -window root '" + path + "' 2>/dev/null");
-    return QImage(QString::fromStdString(path)).convertToFormat(QImage::Format_RGB32);
+    // Kept for a look after a failure; the fastest compression, as it is written at every look.
+    shot.save(QString::fromStdString((folder / (name + ".png")).string()), "PNG", kFastestPngQuality);
+    return shot;
 }
 
 bool AppTest::WaitUntilPainted(const WindowGeometry& area, int timeoutMs) const {
