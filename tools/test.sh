@@ -27,26 +27,48 @@ lines_only=(-g1)
 cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug "-DTELVANE_SANITIZE=address;undefined" \
   "-DCMAKE_CXX_FLAGS_DEBUG=${lines_only[*]}" "-DCMAKE_C_FLAGS_DEBUG=${lines_only[*]}" \
   -DTELVANE_BUILD_BENCH=OFF "${unity[@]}"
-cmake --build build/test -j "$jobs"
-end_stage "sanitized build"
 # The race build makes only what its tests need: the engine's suites and the controls driven
 # from worker threads, not the player or the whole-application tests.
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTELVANE_SANITIZE=thread \
   "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 ${lines_only[*]} -DNDEBUG" \
   "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 ${lines_only[*]} -DNDEBUG" \
   -DTELVANE_BUILD_UI=ON -DTELVANE_BUILD_BENCH=OFF "${unity[@]}"
-cmake --build build/tsan -j "$jobs" --target race_tests
-end_stage "race build"
 # The plain build, in a folder of its own (tools/run.sh owns build/release): FFmpeg, TurboJPEG and
 # the other libraries are not instrumented, so their writes past one of our buffers go unseen by
 # the sanitizers, while the plain allocator's own checks catch them.
 cmake -S . -B build/plain -G Ninja -DCMAKE_BUILD_TYPE=Release -DTELVANE_BUILD_TESTS=ON "${unity[@]}"
-cmake --build build/plain -j "$jobs"
-end_stage "plain build"
+end_stage "configuring the three builds"
+cmake --build build/test -j "$jobs"
+end_stage "sanitized build"
+
+# Most tests wait on a player playing in real time and leave part of the cores idle: the next
+# build is made meanwhile, at the lowest priority, so that it takes only what the tests leave.
+background_build=""
+start_background_build() {
+  local dir=$1
+  shift
+  background_build=$dir
+  # In a session of its own, so that the whole build can be stopped with the command.
+  setsid nice -n 19 cmake --build "$dir" -j "$jobs" "$@" >"$dir/background-build.log" 2>&1 &
+  background_pid=$!
+}
+finish_background_build() {
+  local dir=$background_build
+  background_build=""
+  if ! wait "$background_pid"; then
+    echo "== the build in $dir failed:"
+    tail -n 80 "$dir/background-build.log"
+    exit 1
+  fi
+}
 
 source tools/test-services.sh
 start_services
-trap stop_services EXIT
+stop_all() {
+  [[ -n $background_build ]] && kill -- "-$background_pid" 2>/dev/null
+  stop_services
+}
+trap stop_all EXIT
 
 # A test that fails is run once more on its own. One that then passes is intermittent: the run
 # still passes, and the summary printed last names it with the output of its failure. One that
@@ -103,17 +125,23 @@ print_test_output() {
 # compute all the time and run one per core.
 busy_parallel=$((jobs + 1))
 status=0
+start_background_build build/plain
 run_suite sanitized build/test "$busy_parallel" || status=1
-end_stage "sanitized tests"
-# The race build runs the tests that exercise the engine's threads and the controls' workers.
-run_suite race build/tsan "$jobs" -L threads || status=1
-end_stage "race tests"
+end_stage "sanitized tests, the plain build made beside them"
+finish_background_build
+end_stage "the rest of the plain build"
+start_background_build build/tsan --target race_tests
 # Every test again on the plain build, with glibc's malloc checking (since glibc 2.34 it lives in
 # libc_malloc_debug, which must be preloaded for MALLOC_CHECK_ to act) and fresh and freed memory
 # filled with a pattern, so that a read of either shows.
 # By its full path: a user's PATH often lacks /sbin.
 malloc_debug=$(/sbin/ldconfig -p | sed -n 's/.*libc_malloc_debug\.so\.0 .*=> //p' | head -n 1)
 LD_PRELOAD="$malloc_debug" MALLOC_CHECK_=3 MALLOC_PERTURB_=165 run_suite plain build/plain "$busy_parallel" || status=1
-end_stage "plain tests"
+end_stage "plain tests, the race build made beside them"
+finish_background_build
+end_stage "the rest of the race build"
+# The race build runs the tests that exercise the engine's threads and the controls' workers.
+run_suite race build/tsan "$jobs" -L threads || status=1
+end_stage "race tests"
 summarize
 exit $status
