@@ -1,10 +1,12 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/stat.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 
 #include "platform/sync.h"
@@ -37,6 +39,20 @@ std::vector<char*> Pointers(std::vector<std::string>& strings) {
     return pointers;
 }
 
+// The socket's file appears when the server binds it, a moment before it listens: a client that
+// connects in between is refused.
+bool Listens(const std::string& path) {
+    sockaddr_un address{};
+    if (path.size() >= sizeof address.sun_path) return false;
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    const bool listens = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    return listens;
+}
+
 }  // namespace
 
 PrivateSoundServer::PrivateSoundServer() {
@@ -63,10 +79,9 @@ PrivateSoundServer::PrivateSoundServer() {
     if (spawned != 0) return;
     m_pid = pid;
 
-    struct stat info {};
     const uint64_t endMs = platform::TickMs64() + kStartTimeoutMs;
-    while (stat(socket.c_str(), &info) != 0 && platform::TickMs64() < endMs) platform::Sleep(20);
-    if (stat(socket.c_str(), &info) != 0) Kill();
+    while (!Listens(socket) && platform::TickMs64() < endMs) platform::Sleep(20);
+    if (!Listens(socket)) Kill();
 }
 
 PrivateSoundServer::~PrivateSoundServer() {

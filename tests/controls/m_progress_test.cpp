@@ -311,9 +311,11 @@ TEST_F(SliderTest, Threads_SetPosFromWorkerWhileUiPaints) {
         slider.grab();
         QCoreApplication::processEvents();
     }
+    // Half the rounds hold the pointer's value; once it is released and taken the worker's land.
+    Release(slider, QPoint(220, 10));
+    EXPECT_TRUE(PumpUntil([&] { return accepted.load() > 0; }));
     run = false;
     worker.join();
-    EXPECT_GT(accepted.load(), 0);
     EXPECT_LE(slider.GetPos(), 1000u);
     QCoreApplication::processEvents();
 }
