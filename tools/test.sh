@@ -42,14 +42,16 @@ cmake --build build/test -j "$jobs"
 end_stage "sanitized build"
 
 # Most tests wait on a player playing in real time and leave part of the cores idle: the next
-# build is made meanwhile, at the lowest priority, so that it takes only what the tests leave.
+# build is made meanwhile, at the lowest priority and one compiler at a time, so that it takes
+# only what the tests leave (with one compiler per core beside them, the sanitized tests took a
+# third longer).
 background_build=""
 start_background_build() {
   local dir=$1
   shift
   background_build=$dir
   # In a session of its own, so that the whole build can be stopped with the command.
-  setsid nice -n 19 cmake --build "$dir" -j "$jobs" "$@" >"$dir/background-build.log" 2>&1 &
+  setsid nice -n 19 cmake --build "$dir" -j 1 "$@" >"$dir/background-build.log" 2>&1 &
   background_pid=$!
 }
 finish_background_build() {
