@@ -12,7 +12,7 @@ PACKAGES=(
 )
 TEST_PACKAGES=(
   googletest libgtest-dev libgmock-dev
-  pulseaudio pulseaudio-utils dbus-daemon ffmpeg xvfb xauth xdotool x11-utils imagemagick python3
+  pulseaudio pulseaudio-utils dbus-daemon ffmpeg xvfb xauth xdotool x11-utils python3
   desktop-file-utils xdg-utils shared-mime-info weston
 )
 
@@ -38,5 +38,7 @@ if [ ${#missing[@]} -gt 0 ]; then
   SUDO=(env DEBIAN_FRONTEND=noninteractive)
   [ "$(id -u)" -ne 0 ] && SUDO=(sudo "${SUDO[@]}")
   "${SUDO[@]}" apt-get update
-  "${SUDO[@]}" apt-get install -y "${missing[@]}"
+  # What the packages only recommend (desktop themes, documentation, more fonts) is not needed
+  # and were a third of the packages a fresh machine installed.
+  "${SUDO[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
 fi

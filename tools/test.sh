@@ -36,7 +36,8 @@ cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTELVANE_SA
 # The plain build, in a folder of its own (tools/run.sh owns build/release): FFmpeg, TurboJPEG and
 # the other libraries are not instrumented, so their writes past one of our buffers go unseen by
 # the sanitizers, while the plain allocator's own checks catch them.
-cmake -S . -B build/plain -G Ninja -DCMAKE_BUILD_TYPE=Release -DTELVANE_BUILD_TESTS=ON "${unity[@]}"
+cmake -S . -B build/plain -G Ninja -DCMAKE_BUILD_TYPE=Release -DTELVANE_BUILD_TESTS=ON \
+  -DTELVANE_TEST_CODE_OPTIONS=-O0 "${unity[@]}"
 end_stage "configuring the three builds"
 cmake --build build/test -j "$jobs"
 end_stage "sanitized build"
@@ -50,18 +51,30 @@ start_background_build() {
   local dir=$1
   shift
   background_build=$dir
+  background_args=("$@")
   # In a session of its own, so that the whole build can be stopped with the command.
   setsid nice -n 19 cmake --build "$dir" -j 1 "$@" >"$dir/background-build.log" 2>&1 &
   background_pid=$!
 }
+# Once the tests are done, what is left of the build is made with every core: the one-compiler
+# build is stopped (the compile it was in is made again) and the build goes on from where it was.
 finish_background_build() {
   local dir=$background_build
   background_build=""
-  if ! wait "$background_pid"; then
-    echo "== the build in $dir failed:"
-    tail -n 80 "$dir/background-build.log"
-    exit 1
+  if kill -0 "$background_pid" 2>/dev/null; then
+    kill -- "-$background_pid" 2>/dev/null
+    wait "$background_pid" || true
+    if ! cmake --build "$dir" -j "$jobs" "${background_args[@]}" >>"$dir/background-build.log" 2>&1; then
+      report_failed_build "$dir"
+    fi
+  elif ! wait "$background_pid"; then
+    report_failed_build "$dir"
   fi
+}
+report_failed_build() {
+  echo "== the build in $1 failed:"
+  tail -n 80 "$1/background-build.log"
+  exit 1
 }
 
 source tools/test-services.sh
