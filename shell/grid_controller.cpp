@@ -37,6 +37,9 @@ constexpr uint64_t kSoundAfterSeekMs = 2000;
 // The reference's sound against a tile's own moves by a few ms from look to look; the session is
 // told again only when it has moved by more.
 constexpr int64_t kLeadStepMs = 4;
+// A tile's sound goes with its pictures while it is this many picture intervals from the last one
+// shown at most: a picture is shown when its moment is heard, a little late on a busy machine.
+constexpr int64_t kSoundWithPicturesIntervals = 4;
 constexpr int64_t kDefaultPictureIntervalMs = 40;
 constexpr const char* kFullDecodeVariable = "TELVANE_GRID_FULL_DECODE";
 // A tile's pictures are counted over stretches this long of playing in step at normal speed.
@@ -139,13 +142,16 @@ struct CGridController::Tile {
         const int64_t shown = shownMs.load();
         return heard >= 0 && shown >= 0 && std::llabs(heard - shown) <= kLandedWithinMs ? heard : -1;
     }
-    // What the tile's pictures are paced by: its sound, or while that is not heard or far from the
-    // pictures (its sound started late), the pictures' own pace: the last one shown, half a picture
-    // on, as the moment between two pictures is not known closer than that.
+    // What the tile's pictures are paced by: its sound, or while that is not heard or not with the
+    // pictures, the pictures' own pace: the last one shown, half a picture on, as the moment between
+    // two pictures is not known closer than that. Sound and pictures part when the sound started
+    // late, or stalled on a busy machine while the pictures went on by the clock: the others follow
+    // what this tile shows, not a sound that has fallen behind it.
     int64_t PaceMs() const {
         const int64_t heard = HeardMs();
         const int64_t shown = shownMs.load();
-        if (heard >= 0 || shown < 0) return heard;
+        if (shown < 0) return heard;
+        if (heard >= 0 && std::llabs(heard - shown) <= kSoundWithPicturesIntervals * pictureIntervalMs) return heard;
         return shown + pictureIntervalMs / 2;
     }
     // The moment of that sound: the pictures may still be catching up with it just after a start.
