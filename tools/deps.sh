@@ -14,6 +14,9 @@ TEST_PACKAGES=(
   googletest libgtest-dev libgmock-dev
   pulseaudio pulseaudio-utils dbus-daemon ffmpeg xvfb xauth xdotool x11-utils python3
   desktop-file-utils xdg-utils shared-mime-info weston
+  # What xdg-mime asks for a file's type outside a desktop session: it reads the shared MIME
+  # database, where our recordings are known by their first bytes.
+  libfile-mimeinfo-perl
 )
 
 # Only for the fuzz targets (cmake -DTELVANE_FUZZ=ON, fuzz/run.sh): clang, libFuzzer, llvm-cov.

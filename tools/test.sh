@@ -4,11 +4,10 @@
 # when none is reachable, runs every test through CTest and stops what it started.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash tools/deps.sh --test
-
 # How long each stage took, printed last.
 stage_times=()
 stage_started=$SECONDS
+bash tools/deps.sh --test
 end_stage() {
   stage_times+=("$(printf '%5d s  %s' $((SECONDS - stage_started)) "$1")")
   stage_started=$SECONDS
@@ -137,8 +136,10 @@ print_test_output() {
 
 # Most of the window and application tests wait on a player playing in real time, leaving a core
 # idle at one test per core: one test more than cores keeps both busy. The race build's tests
-# compute all the time and run one per core.
+# compute all the time and run one per core. The plain player needs a fraction of the sanitized
+# one's processor: its run takes one test more again.
 busy_parallel=$((jobs + 1))
+plain_parallel=$((jobs + 2))
 status=0
 start_background_build build/plain
 run_suite sanitized build/test "$busy_parallel" || status=1
@@ -151,7 +152,7 @@ start_background_build build/tsan --target race_tests
 # filled with a pattern, so that a read of either shows.
 # By its full path: a user's PATH often lacks /sbin.
 malloc_debug=$(/sbin/ldconfig -p | sed -n 's/.*libc_malloc_debug\.so\.0 .*=> //p' | head -n 1)
-LD_PRELOAD="$malloc_debug" MALLOC_CHECK_=3 MALLOC_PERTURB_=165 run_suite plain build/plain "$busy_parallel" || status=1
+LD_PRELOAD="$malloc_debug" MALLOC_CHECK_=3 MALLOC_PERTURB_=165 run_suite plain build/plain "$plain_parallel" || status=1
 end_stage "plain tests, the race build made beside them"
 finish_background_build
 end_stage "the rest of the race build"
