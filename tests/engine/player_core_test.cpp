@@ -274,8 +274,7 @@ TEST_F(LongRecording, PauseHoldsPictureAndSoundAndPlayResumes) {
     EXPECT_FALSE(session.core.IsPlaying());
     const size_t heldPictures = session.WaitForStill();
     // The sound output plays out what it holds, then nothing more is heard.
-    std::this_thread::sleep_for(std::chrono::milliseconds(600));
-    const int64_t heardMs = session.core.GetHeardAudioMs();
+    const int64_t heardMs = session.WaitForSilence();
     const int32_t positionMs = session.core.GetPosition();
     std::this_thread::sleep_for(std::chrono::milliseconds(600));
     EXPECT_EQ(session.Pictures(), heldPictures);
@@ -298,8 +297,7 @@ TEST_F(LongRecording, EachStepPresentsOnePictureWithoutSoundAndPlayResumes) {
     session.core.StepFrame();
     EXPECT_FALSE(session.core.IsPlaying());
     size_t pictures = session.WaitForStill();
-    std::this_thread::sleep_for(std::chrono::milliseconds(600));  // the output plays out
-    const int64_t heardMs = session.core.GetHeardAudioMs();
+    const int64_t heardMs = session.WaitForSilence();
     for (int step = 0; step < 3; ++step) {
         session.core.StepFrame();
         ASSERT_TRUE(session.WaitForPictures(pictures + 1));
@@ -320,8 +318,7 @@ TEST_F(LongRecording, StepFromAPausePresentsOnePicturePerStep) {
     StartPlaying(session);
     session.core.Pause();
     size_t pictures = session.WaitForStill();
-    std::this_thread::sleep_for(std::chrono::milliseconds(600));  // the output plays out
-    const int64_t heardMs = session.core.GetHeardAudioMs();
+    const int64_t heardMs = session.WaitForSilence();
     // The first step may also show the picture the video thread held at the pause, as the first
     // step from playing does; every further step shows exactly one.
     session.core.StepFrame();
