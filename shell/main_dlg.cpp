@@ -9,6 +9,7 @@
 #include <new>
 
 #include "engine/audio/master_volume.h"
+#include "engine/debug_output.h"
 #include "engine/record/record_file.h"
 #include "panels/command_ids.h"
 #include "panels/pane_texts.h"
@@ -238,6 +239,15 @@ bool CMainDlg::GetPlayingFile(QString& path, int64_t& positionMs) const {
     path = m_strCurFile;
     positionMs = m_pPlayer->GetPosition();
     return true;
+}
+
+void CMainDlg::SeekOrRetry(int64_t targetMs) {
+    m_startSeekTimer.stop();
+    if (m_pPlayer->SeekTo(targetMs)) return;
+    OutputDebugFormat("seek to %lld ms asked again until taken\n", static_cast<long long>(targetMs));
+    m_nStartPositionMs = targetMs;
+    m_nStartSeekTries = 0;
+    m_startSeekTimer.start();
 }
 
 // The session takes a seek only once its clock runs, a moment after the first picture.

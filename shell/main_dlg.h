@@ -130,6 +130,9 @@ protected:
     void ShowNoFile();
     // Seeks to m_nStartPositionMs once the new session takes seeks; gives up after a while.
     void SeekToStartPosition();
+    // A seek the session refuses while the last one lands, or before its clock runs, is asked
+    // again until it is taken: a key pressed twice in quick succession seeks twice.
+    void SeekOrRetry(int64_t targetMs);
     // Strip 0 with m_strTip or strip 1 with m_strTip2, redrawn at once; only two-strip buttons.
     static void ShowStrip(CMButton& button, int strip);
     static void RedrawNow(platform::CWnd& window);
@@ -204,7 +207,8 @@ protected:
     int m_nSource = kSourcePlaylist;
     // The panel's own speed code: kept across files, so the next press continues from it.
     int m_nSpeed = 0;
-    // Where a restart asked the start file to be played from, until a seek there is taken.
+    // Where a restart asked the start file to be played from, or where a seek the session refused
+    // goes, until a seek there is taken.
     int64_t m_nStartPositionMs = 0;
     QTimer m_startSeekTimer;
     int m_nStartSeekTries = 0;

@@ -202,8 +202,10 @@ void CMainDlg::SeekBy(int deltaMs) {
     if (SeekGridBy(deltaMs)) return;
     if (!m_pPlayer || !m_pPlayer->IsOpened()) return;
     const int64_t lastPictureMs = m_pLastPictureMs->load();
-    const int64_t fromMs = !m_pPlayer->IsPlaying() && lastPictureMs >= 0 ? lastPictureMs : m_pPlayer->GetPosition();
-    m_pPlayer->SeekTo(main_panel::RelativeSeekTarget(fromMs, m_pPlayer->GetDuration(), deltaMs));
+    int64_t fromMs = !m_pPlayer->IsPlaying() && lastPictureMs >= 0 ? lastPictureMs : m_pPlayer->GetPosition();
+    // Pressed again before the last seek was taken: from where that one goes.
+    if (m_startSeekTimer.isActive()) fromMs = m_nStartPositionMs;
+    SeekOrRetry(main_panel::RelativeSeekTarget(fromMs, m_pPlayer->GetDuration(), deltaMs));
 }
 
 // Through the slider, as a drag of it would, so the slider, the master volume and the next mute
