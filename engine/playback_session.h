@@ -64,6 +64,7 @@ public:
     bool IsPlaying() const { return m_bPlaying.load() != 0; }
     void SetPictureObserver(std::function<void(int64_t pictureMs)> observer);
     int64_t GetHeardAudioMs() const;
+    int64_t GetSeekTargetUnderWay() const;
     void SetSoundMuted(bool muted);
     void SetShownSize(int width, int height);
     void SetPictureLeadMs(int64_t leadMs) { m_nPictureLeadMs = leadMs; }
@@ -243,6 +244,8 @@ private:
     // and discards what it still holds from before; then it discards what lies before the target,
     // so the first picture shown and the first sound written are those at the target.
     std::atomic<int> m_nSeekSerial{0};
+    // The serial of the last picture presented: behind m_nSeekSerial until a seek shows its picture.
+    std::atomic<int> m_nShownSerial{0};
     std::atomic<int64_t> m_nLandVideoMs{0};  // target on the video clock, ms
     std::atomic<int64_t> m_nLandAudioMs{0};  // the same instant on the audio clock, ms
     std::atomic<int> m_bAudioLanding{0};     // audio before m_nLandAudioMs is still discarded

@@ -276,6 +276,12 @@ int CPlaybackSession::SeekTo(int64_t targetMs) {
     return 1;
 }
 
+// Without pictures, a seek is under way until the read thread has made it.
+int64_t CPlaybackSession::GetSeekTargetUnderWay() const {
+    const bool landing = m_bHasVideo && m_nShownSerial != m_nSeekSerial;
+    return m_bSeekRequest || landing ? m_nSeekTarget.load() : -1;
+}
+
 int64_t CPlaybackSession::GetDuration() const { return m_bRunning ? m_nDurationMs.load() : 0; }
 
 int32_t CPlaybackSession::GetPosition() const {
@@ -389,6 +395,7 @@ void CPlaybackSession::ReleaseDecodersAndInput() {
 // Takes m_csAudioFrame, m_csDelta and m_csPosition, one after the other.
 void CPlaybackSession::ClearClocksAndDelays() {
     m_bAwaitKeyFrame = 0;
+    m_nShownSerial = m_nSeekSerial.load();
     m_bClockStarted = 0;
     m_bHasAudio = 0;
     m_bHasVideo = 0;

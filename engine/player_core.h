@@ -76,6 +76,8 @@ public:
     // The stream time in ms of the sound being heard now, from the time stamps of the sound
     // written and the output's playback clock; -1 when unknown. Any thread.
     int64_t GetHeardAudioMs() const;
+    // The target in ms of a seek taken and not yet landed on its picture; -1 when none. Any thread.
+    int64_t GetSeekTargetUnderWay() const;
     // Whether this session's sound is heard (the default) or silenced, as when several play side by
     // side and one is listened to; it plays on, in step, either way. Owner's thread, any time.
     void SetSoundMuted(bool muted);

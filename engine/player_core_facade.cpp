@@ -29,6 +29,7 @@ void CPlayerCore::SetPictureObserver(std::function<void(int64_t pictureMs)> obse
     m_session->SetPictureObserver(std::move(observer));
 }
 int64_t CPlayerCore::GetHeardAudioMs() const { return m_session->GetHeardAudioMs(); }
+int64_t CPlayerCore::GetSeekTargetUnderWay() const { return m_session->GetSeekTargetUnderWay(); }
 void CPlayerCore::SetSoundMuted(bool muted) { m_session->SetSoundMuted(muted); }
 void CPlayerCore::SetShownSize(int width, int height) { m_session->SetShownSize(width, height); }
 void CPlayerCore::SetPictureLeadMs(int64_t leadMs) { m_session->SetPictureLeadMs(leadMs); }

@@ -227,7 +227,9 @@ bool CPlaybackSession::ShowPicture(AVFrame* frame, int64_t packetDts, int serial
     // A seek came while the picture waited, or is asked for and not yet made: the picture is from
     // the old place (and held by a pause, it must not take the step meant for the target's).
     if (serial != m_nSeekSerial || m_bSeekRequest) return true;
-    return PresentPicture(frame, pictureTs, packetDts);
+    const bool keepRunning = PresentPicture(frame, pictureTs, packetDts);
+    m_nShownSerial = serial;
+    return keepRunning;
 }
 
 // After a seek: true for a picture that is to be decoded but not shown, because no key frame has

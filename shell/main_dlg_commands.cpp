@@ -198,14 +198,21 @@ void CMainDlg::OnSeek() {
     if (m_pPlayer && m_pPlayer->IsOpened()) m_pPlayer->SeekTo(target);
 }
 
+// From the picture the reviewer sees: the session's position is the sound decoded, ahead of the
+// pictures by what the output holds, or on a busy machine behind them by a stalled sound. Pressed
+// again before the last seek has shown its picture, from where that seek goes.
+int64_t CMainDlg::RelativeSeekStartMs() const {
+    if (m_startSeekTimer.isActive()) return m_nStartPositionMs;
+    const int64_t underWayMs = m_pPlayer->GetSeekTargetUnderWay();
+    if (underWayMs >= 0) return underWayMs;
+    const int64_t lastPictureMs = m_pLastPictureMs->load();
+    return lastPictureMs >= 0 ? lastPictureMs : m_pPlayer->GetPosition();
+}
+
 void CMainDlg::SeekBy(int deltaMs) {
     if (SeekGridBy(deltaMs)) return;
     if (!m_pPlayer || !m_pPlayer->IsOpened()) return;
-    const int64_t lastPictureMs = m_pLastPictureMs->load();
-    int64_t fromMs = !m_pPlayer->IsPlaying() && lastPictureMs >= 0 ? lastPictureMs : m_pPlayer->GetPosition();
-    // Pressed again before the last seek was taken: from where that one goes.
-    if (m_startSeekTimer.isActive()) fromMs = m_nStartPositionMs;
-    SeekOrRetry(main_panel::RelativeSeekTarget(fromMs, m_pPlayer->GetDuration(), deltaMs));
+    SeekOrRetry(main_panel::RelativeSeekTarget(RelativeSeekStartMs(), m_pPlayer->GetDuration(), deltaMs));
 }
 
 // Through the slider, as a drag of it would, so the slider, the master volume and the next mute

@@ -239,14 +239,20 @@ protected:
     // negative jump: back) from where they were when it was pressed.
     ::testing::AssertionResult SeekByKey(const std::string& key, int64_t jumpMs) {
         const size_t logStart = Log().size();
-        int64_t previous = LastShownPositionMs();
+        const int64_t start = LastShownPositionMs();
         Keys(key);
+        // The jumps between pictures shown add up: keys pressed together may land one by one.
         const auto jumped = [&] {
             const std::string log = Log();
             static const std::string kMark = "position: ";
+            constexpr int64_t kLeastJumpMs = 1000;
+            int64_t previous = start;
+            int64_t moved = 0;
             for (size_t at = log.find(kMark, logStart); at != std::string::npos; at = log.find(kMark, at + 1)) {
                 const int64_t position = std::strtoll(log.c_str() + at + kMark.size(), nullptr, 10);
-                if (jumpMs > 0 ? position - previous >= jumpMs : previous - position >= -jumpMs) return true;
+                const int64_t step = jumpMs > 0 ? position - previous : previous - position;
+                if (step >= kLeastJumpMs) moved += step;
+                if (moved >= std::llabs(jumpMs)) return true;
                 previous = position;
             }
             return false;
@@ -576,7 +582,8 @@ TEST_F(PlaybackTest, KeysDriveThePlayerInTheWindowAndInFullScreen) {
     // 10 s a press, forward and back; a seek is pressed once the previous one has landed.
     for (const char* key : {"ctrl+Right", "ctrl+Right"}) ASSERT_TRUE(SeekByKey(key, 9000));
     EXPECT_TRUE(WaitForBand(Colour::Green, "keys_forward_20s", 3000));
-    for (const char* key : {"ctrl+Right", "ctrl+Right"}) ASSERT_TRUE(SeekByKey(key, 9000));
+    // Pressed together, the second seek goes on from where the first goes.
+    ASSERT_TRUE(SeekByKey("ctrl+Right ctrl+Right", 19000));
     EXPECT_TRUE(WaitForBand(Colour::Blue, "keys_forward_40s", 3000));
     for (const char* key : {"ctrl+Left", "ctrl+Left"}) ASSERT_TRUE(SeekByKey(key, -5000));
     EXPECT_TRUE(WaitForBand(Colour::Green, "keys_back_20s", 3000));
