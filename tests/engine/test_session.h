@@ -62,15 +62,19 @@ public:
     // Waits until the sound heard has stood still for quietMs, as once a pause or a step has let
     // the output play out what it held; returns the position then (-1 when it never settled).
     int64_t WaitForSilence(uint32_t quietMs = kSettleMs, uint32_t timeoutMs = kPictureWaitMs) const {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
         int64_t last = core.GetHeardAudioMs();
-        while (std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(quietMs));
-            const int64_t now = core.GetHeardAudioMs();
-            if (now == last) return now;
-            last = now;
-        }
-        return -1;
+        auto stillSince = std::chrono::steady_clock::now();
+        const bool settled = WaitUntil(
+            [&] {
+                const int64_t now = core.GetHeardAudioMs();
+                if (now != last) {
+                    last = now;
+                    stillSince = std::chrono::steady_clock::now();
+                }
+                return std::chrono::steady_clock::now() - stillSince >= std::chrono::milliseconds(quietMs);
+            },
+            timeoutMs);
+        return settled ? last : -1;
     }
     size_t EndNotices() const { return notify.Count(platform::kWmCommand, ID_END_OF_FILE); }
     // Every end notice the session gives: only its workers give one, and StopPlay has ended them.
