@@ -49,6 +49,9 @@ constexpr int kShortClipSeconds = 9;
 
 enum class Colour { Red, Green, Blue, Black, Other };
 
+// One of the colours the clips' bands take in turn.
+bool IsBandColour(Colour colour) { return colour == Colour::Red || colour == Colour::Green || colour == Colour::Blue; }
+
 const char* Name(Colour colour) {
     switch (colour) {
         case Colour::Red: return "red";
@@ -536,7 +539,10 @@ TEST_F(PlaybackTest, MuteAndVolumeSliderChangeTheSinkVolume) {
 }
 
 TEST_F(PlaybackTest, DoubleClickOnThePictureGoesFullScreenAndEscReturns) {
-    StartShown({m_clip});
+    // Long enough to be playing still when it is back in the window on a busy machine.
+    const std::string clip = m_media + "/half_minute.mp4";
+    ASSERT_TRUE(MakeColourClip(clip, 30));
+    StartShown({clip});
     ASSERT_TRUE(WaitForBand(Colour::Red, "full_playing")) << Log();
     const WindowGeometry v = VideoPane();
     // Left of the window, where only the full-screen picture can reach.
@@ -544,11 +550,12 @@ TEST_F(PlaybackTest, DoubleClickOnThePictureGoesFullScreenAndEscReturns) {
     ASSERT_GT(m_geometry.x, 200);
     RunCommand("xdotool mousemove " + std::to_string(v.x + v.width / 2) + " " + std::to_string(v.y + v.height / 2) +
                " sleep 0.2 click --repeat 2 --delay 80 1");
-    EXPECT_TRUE(WaitForColourAt(outside, Colour::Red, "full_screen"));
+    // The picture may reach full screen in any third of the clip.
+    EXPECT_TRUE(WaitForColourAt(outside, IsBandColour, "full_screen"));
 
     Keys("Escape");
     EXPECT_TRUE(WaitForColourAt(outside, Colour::Black, "full_screen_left"));
-    EXPECT_TRUE(WaitForColourAt(Band(), [](Colour seen) { return seen != Colour::Black; }, "full_back_in_window"));
+    EXPECT_TRUE(WaitForColourAt(Band(), IsBandColour, "full_back_in_window"));
     EXPECT_EQ(SanitizerReports(), "");
 }
 
@@ -1018,7 +1025,7 @@ protected:
     // Every tile listed shows the same colour, one of the clock's.
     static bool InStep(const std::vector<Colour>& colours, std::initializer_list<int> tiles) {
         const Colour first = colours[static_cast<size_t>(*tiles.begin())];
-        if (first != Colour::Red && first != Colour::Green && first != Colour::Blue) return false;
+        if (!IsBandColour(first)) return false;
         return std::all_of(tiles.begin(), tiles.end(), [&](int tile) { return colours[static_cast<size_t>(tile)] == first; });
     }
     // The tiles that show a picture show the same colour, the first camera's among them.
@@ -1031,7 +1038,7 @@ protected:
     static bool PausedTogether(const std::vector<Colour>& colours) {
         std::vector<Colour> seen;
         for (Colour c : colours) {
-            if (c != Colour::Red && c != Colour::Green && c != Colour::Blue) return false;
+            if (!IsBandColour(c)) return false;
             if (std::find(seen.begin(), seen.end(), c) == seen.end()) seen.push_back(c);
         }
         return seen.size() <= 2;
@@ -1159,14 +1166,13 @@ TEST_F(GridTest, RGoesOnFromThePlayingFileIntoItsCamerasNextFile) {
     StartShown({folder + "/" + kCamera1First});
     const WindowGeometry v = VideoPane();
     const WindowGeometry middle{v.x + v.width / 2 - 10, v.y + v.height / 2 - 10, 20, 20};
-    const auto footage = [](Colour seen) { return seen == Colour::Red || seen == Colour::Green || seen == Colour::Blue; };
-    ASSERT_TRUE(WaitForColourAt(middle, footage, "run_alone"));
+    ASSERT_TRUE(WaitForColourAt(middle, IsBandColour, "run_alone"));
     Keys("r");
     ParkPointer();
-    EXPECT_TRUE(WaitForColourAt(middle, footage, "run_key_first_file")) << "the first file goes on";
+    EXPECT_TRUE(WaitForColourAt(middle, IsBandColour, "run_key_first_file")) << "the first file goes on";
     const QImage firstFile = Screenshot("run_key_first_name");
     EXPECT_TRUE(WaitForColourAt(middle, Colour::Black, "run_key_gap")) << "the gap after the first file";
-    EXPECT_TRUE(WaitForColourAt(middle, footage, "run_key_next_file")) << "the camera's next file" << Log();
+    EXPECT_TRUE(WaitForColourAt(middle, IsBandColour, "run_key_next_file")) << "the camera's next file" << Log();
     EXPECT_TRUE(Eventually([&] { return Differs(firstFile, Screenshot("run_key_next_name"), StatusText()); }))
         << "the status bar names the file now playing";
     EXPECT_EQ(SanitizerReports(), "");
