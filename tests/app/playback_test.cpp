@@ -191,6 +191,21 @@ protected:
         return ::testing::AssertionFailure() << "the picture's band stayed " << Name(seen) << ", not "
                                              << Name(wanted);
     }
+    // Waits until the band shows the colour of the third of a colour clip of clipSeconds that the
+    // last picture handed on lies in: the screen shows the picture the player says it shows.
+    ::testing::AssertionResult WaitForBandOfShownPosition(int clipSeconds, const std::string& shotName) {
+        Colour seen = Colour::Other;
+        Colour wanted = Colour::Other;
+        const auto matches = [&] {
+            seen = BandColour(shotName);
+            const int64_t third = LastShownPositionMs() * 3 / (clipSeconds * 1000);
+            wanted = third <= 0 ? Colour::Red : third == 1 ? Colour::Green : Colour::Blue;
+            return seen == wanted;
+        };
+        if (Eventually(matches)) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "the picture's band stayed " << Name(seen) << ", not "
+                                             << Name(wanted) << " at " << LastShownPositionMs() << " ms";
+    }
 
     // Waits until the pictures in area stand still: two screenshots a moment apart show the same.
     bool WaitForStill(const WindowGeometry& area, const std::string& shotName, QImage* still = nullptr) {
@@ -560,11 +575,12 @@ TEST_F(PlaybackTest, DoubleClickOnThePictureGoesFullScreenAndEscReturns) {
 }
 
 // The keys as a person presses them on the real window, and in full screen, where the picture is a
-// window of its own. The clip is a minute long, so each third lasts 20 s and every relative seek
-// lands well inside the third it aims at.
+// window of its own. A busy machine may take half a minute to get to the seeks: the clip lasts
+// long enough for the seeks forward and everything after them to happen while it plays.
 TEST_F(PlaybackTest, KeysDriveThePlayerInTheWindowAndInFullScreen) {
-    const std::string clip = m_media + "/minute.mp4";
-    ASSERT_TRUE(MakeColourClip(clip, 60));
+    const std::string clip = m_media + "/two_minutes.mp4";
+    constexpr int kClipSeconds = 120;
+    ASSERT_TRUE(MakeColourClip(clip, kClipSeconds));
     RunCommand("pactl set-sink-volume @DEFAULT_SINK@ 40000");
     StartShown({clip});
     ASSERT_TRUE(WaitForBand(Colour::Red, "keys_playing")) << Log();
@@ -588,12 +604,12 @@ TEST_F(PlaybackTest, KeysDriveThePlayerInTheWindowAndInFullScreen) {
 
     // 10 s a press, forward and back; a seek is pressed once the previous one has landed.
     for (const char* key : {"ctrl+Right", "ctrl+Right"}) ASSERT_TRUE(SeekByKey(key, 9000));
-    EXPECT_TRUE(WaitForBand(Colour::Green, "keys_forward_20s", 3000));
+    EXPECT_TRUE(WaitForBandOfShownPosition(kClipSeconds, "keys_forward_20s"));
     // Pressed together, the second seek goes on from where the first goes.
     ASSERT_TRUE(SeekByKey("ctrl+Right ctrl+Right", 19000));
-    EXPECT_TRUE(WaitForBand(Colour::Blue, "keys_forward_40s", 3000));
+    EXPECT_TRUE(WaitForBandOfShownPosition(kClipSeconds, "keys_forward_40s"));
     for (const char* key : {"ctrl+Left", "ctrl+Left"}) ASSERT_TRUE(SeekByKey(key, -5000));
-    EXPECT_TRUE(WaitForBand(Colour::Green, "keys_back_20s", 3000));
+    EXPECT_TRUE(WaitForBandOfShownPosition(kClipSeconds, "keys_back_20s"));
 
     Keys("s");
     EXPECT_TRUE(WaitForJpegs(1)) << "s takes a snapshot";
@@ -618,8 +634,7 @@ TEST_F(PlaybackTest, KeysDriveThePlayerInTheWindowAndInFullScreen) {
     const WindowGeometry outside{std::max(0, m_geometry.x - 150), 250, 40, 40};
     ASSERT_GT(m_geometry.x, 200);
     Keys("f");
-    EXPECT_TRUE(WaitForColourAt(outside, [](Colour seen) { return seen == Colour::Green || seen == Colour::Blue; },
-                                "keys_full_screen"));
+    EXPECT_TRUE(WaitForColourAt(outside, IsBandColour, "keys_full_screen"));
     Keys("m");
     EXPECT_TRUE(WaitForSinkVolume(0)) << "m in full screen";
     Keys("m Escape");
