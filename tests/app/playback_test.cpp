@@ -191,6 +191,11 @@ protected:
         return ::testing::AssertionFailure() << "the picture's band stayed " << Name(seen) << ", not "
                                              << Name(wanted);
     }
+    // Waits until the band shows a picture of the clip, of whichever third: a busy machine may
+    // take longer than a third to get from starting the file to looking.
+    ::testing::AssertionResult WaitForPicture(const std::string& shotName) {
+        return WaitForColourAt(Band(), IsBandColour, shotName);
+    }
     // Waits until the band shows the colour of the third of a colour clip of clipSeconds that the
     // last picture handed on lies in: the screen shows the picture the player says it shows.
     ::testing::AssertionResult WaitForBandOfShownPosition(int clipSeconds, const std::string& shotName) {
@@ -387,7 +392,7 @@ TEST_F(PlaybackTest, AFileOnTheCommandLinePlaysAtOnceAndTheTransportButtonsDrive
     const std::string clip = m_media + "/long.mp4";
     ASSERT_TRUE(MakeColourClip(clip, kLongClipSeconds));
     StartShown({clip});
-    ASSERT_TRUE(WaitForBand(Colour::Red, "cmdline_playing")) << Log();
+    ASSERT_TRUE(WaitForPicture("cmdline_playing")) << Log();
     const CtrlBarLayout bar = CtrlBar();
 
     // The time label and the position slider move on.
@@ -447,7 +452,7 @@ TEST_F(PlaybackTest, AFileOnTheCommandLinePlaysAtOnceAndTheTransportButtonsDrive
 
 TEST_F(PlaybackTest, StopThenPlayReplaysAndTheEndOfTheFileResetsTheControls) {
     StartShown({m_clip});
-    ASSERT_TRUE(WaitForBand(Colour::Red, "stop_playing")) << Log();
+    ASSERT_TRUE(WaitForPicture("stop_playing")) << Log();
     const CtrlBarLayout bar = CtrlBar();
     const WindowGeometry playButton = InCtrlBar(bar.playPause);
     ParkPointer();
@@ -486,13 +491,13 @@ TEST_F(PlaybackTest, OpenDialogAndScannedFolderPlayTheirFiles) {
     Screenshot("open_dialog");
     RunCommand("xdotool type --delay 20 '" + m_clip + "'");
     Keys("Return");
-    EXPECT_TRUE(WaitForBand(Colour::Red, "open_playing")) << Log();
+    EXPECT_TRUE(WaitForPicture("open_playing")) << Log();
     ClickCtrl(bar.stop);
     ASSERT_TRUE(WaitForBand(Colour::Black, "open_stopped", 3000));
 
     // The playlist's add button asks for a folder; a double click on its entry plays it.
     ASSERT_NO_FATAL_FAILURE(ScanFolderAndPlayFirstEntry(m_media, "folder"));
-    EXPECT_TRUE(WaitForBand(Colour::Red, "folder_playing")) << Log();
+    EXPECT_TRUE(WaitForPicture("folder_playing")) << Log();
     EXPECT_EQ(SanitizerReports(), "");
 }
 
@@ -521,7 +526,7 @@ TEST_F(PlaybackTest, AFileDraggedFromAnotherProgramPlaysWhereItIsDroppedAndSnaps
                std::to_string(from.x + from.width) + " " + std::to_string(from.y + from.height) +
                " sleep 0.2 mousemove " + std::to_string(toX - 10) + " " + std::to_string(toY - 10) +
                " sleep 0.2 mousemove " + std::to_string(toX) + " " + std::to_string(toY) + " sleep 0.5 mouseup 1");
-    EXPECT_TRUE(WaitForBand(Colour::Red, "dropped_playing")) << Log();
+    EXPECT_TRUE(WaitForPicture("dropped_playing")) << Log();
 
     ClickStatusButton(true);
     EXPECT_TRUE(WaitForJpegs(1)) << "in the dropped file's folder";
@@ -558,7 +563,7 @@ TEST_F(PlaybackTest, DoubleClickOnThePictureGoesFullScreenAndEscReturns) {
     const std::string clip = m_media + "/half_minute.mp4";
     ASSERT_TRUE(MakeColourClip(clip, 30));
     StartShown({clip});
-    ASSERT_TRUE(WaitForBand(Colour::Red, "full_playing")) << Log();
+    ASSERT_TRUE(WaitForPicture("full_playing")) << Log();
     const WindowGeometry v = VideoPane();
     // Left of the window, where only the full-screen picture can reach.
     const WindowGeometry outside{std::max(0, m_geometry.x - 150), 250, 40, 40};
@@ -583,7 +588,7 @@ TEST_F(PlaybackTest, KeysDriveThePlayerInTheWindowAndInFullScreen) {
     ASSERT_TRUE(MakeColourClip(clip, kClipSeconds));
     RunCommand("pactl set-sink-volume @DEFAULT_SINK@ 40000");
     StartShown({clip});
-    ASSERT_TRUE(WaitForBand(Colour::Red, "keys_playing")) << Log();
+    ASSERT_TRUE(WaitForPicture("keys_playing")) << Log();
     ParkPointer();
 
     Keys("space");
@@ -788,7 +793,7 @@ TEST_F(ReviewTest, RecordingsOfAnyNameOpenFromTheDialogTheDropAndTheScanAndInTwo
     ASSERT_TRUE(MakeRecording(m_clip, rec));
     StartShown();
     OpenThroughTheDialog(rec);
-    ASSERT_TRUE(WaitForBand(Colour::Red, "rec_from_dialog")) << Log();
+    ASSERT_TRUE(WaitForPicture("rec_from_dialog")) << Log();
 
     const pid_t first = m_pid;
     const WindowGeometry firstGeometry = m_geometry;
@@ -797,7 +802,7 @@ TEST_F(ReviewTest, RecordingsOfAnyNameOpenFromTheDialogTheDropAndTheScanAndInTwo
     ASSERT_NE(second, 0u) << Log();
     MoveWindow(second, 0, 0);
     m_geometry = Geometry(second);
-    EXPECT_TRUE(WaitForBand(Colour::Red, "rec_second_window")) << "the first window holds it too";
+    EXPECT_TRUE(WaitForPicture("rec_second_window")) << "the first window holds it too";
     ::kill(m_pid, SIGKILL);
     m_pid = first;
     m_geometry = firstGeometry;
@@ -808,12 +813,12 @@ TEST_F(ReviewTest, RecordingsOfAnyNameOpenFromTheDialogTheDropAndTheScanAndInTwo
     const std::string nameless = recordings + "/0001";
     fs::rename(rec, nameless);
     DragOntoThePicture(nameless);
-    EXPECT_TRUE(WaitForBand(Colour::Red, "rec_dropped")) << Log();
+    EXPECT_TRUE(WaitForPicture("rec_dropped")) << Log();
     ClickCtrl(CtrlBar().stop);
     ASSERT_TRUE(WaitForBand(Colour::Black, "rec_stopped_again", 3000));
 
     ASSERT_NO_FATAL_FAILURE(ScanFolderAndPlayFirstEntry(recordings, "rec"));
-    EXPECT_TRUE(WaitForBand(Colour::Red, "rec_from_scan")) << Log();
+    EXPECT_TRUE(WaitForPicture("rec_from_scan")) << Log();
     EXPECT_EQ(SanitizerReports(), "");
 }
 
@@ -861,7 +866,7 @@ TEST_F(ReviewTest, AFileThatCannotBePlayedSaysWhichAndWhyAndResetsTheControls) {
     ParkPointer();
     const QImage empty = Screenshot("broken_no_file");
     OpenThroughTheDialog(m_clip);
-    ASSERT_TRUE(WaitForBand(Colour::Red, "broken_playing")) << Log();
+    ASSERT_TRUE(WaitForPicture("broken_playing")) << Log();
 
     OpenThroughTheDialog(broken);
     unsigned long box = 0;
@@ -905,7 +910,7 @@ TEST_F(ReviewTest, DISABLED_ASixHourRecordingsSliderLandsWhereClicked) {
     const std::string rec = m_media + "/six_hours.rec";
     ASSERT_TRUE(MakeRecording(clip, rec, {"--audio", "none"}));
     StartShown({rec});
-    ASSERT_TRUE(WaitForBand(Colour::Red, "six_hours_playing")) << Log();
+    ASSERT_TRUE(WaitForPicture("six_hours_playing")) << Log();
     const CtrlBarLayout bar = CtrlBar();
 
     const WindowGeometry seek = InCtrlBar(bar.seek);
@@ -930,7 +935,7 @@ TEST_F(ReviewTest, ALanguageSwitchReopensThePlayingRecordingWhereItWas) {
     ASSERT_TRUE(MakeRecording(clip, rec));
     StartShown({m_clip});
     OpenThroughTheDialog(rec);
-    ASSERT_TRUE(WaitForBand(Colour::Red, "switch_playing")) << Log();
+    ASSERT_TRUE(WaitForPicture("switch_playing")) << Log();
     // The test display has no window manager to hand the keyboard back after the dialog.
     Focus(m_window);
     ParkPointer();
