@@ -235,14 +235,15 @@ protected:
         return WaitForChange(Screenshot(shotName), area, shotName + "_later");
     }
     ::testing::AssertionResult WaitForColourAt(const WindowGeometry& area, const std::function<bool(Colour)>& wanted,
-                                               const std::string& shotName) {
+                                               const std::string& shotName, int timeoutMs = 10000) {
         Colour seen = Colour::Other;
-        if (Eventually([&] { return wanted(seen = Classify(Average(Screenshot(shotName), area))); }))
+        if (Eventually([&] { return wanted(seen = Classify(Average(Screenshot(shotName), area))); }, timeoutMs))
             return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure() << "the area stayed " << Name(seen);
     }
-    ::testing::AssertionResult WaitForColourAt(const WindowGeometry& area, Colour wanted, const std::string& shotName) {
-        return WaitForColourAt(area, [wanted](Colour seen) { return seen == wanted; }, shotName);
+    ::testing::AssertionResult WaitForColourAt(const WindowGeometry& area, Colour wanted, const std::string& shotName,
+                                               int timeoutMs = 10000) {
+        return WaitForColourAt(area, [wanted](Colour seen) { return seen == wanted; }, shotName, timeoutMs);
     }
     ::testing::AssertionResult WaitForSinkVolume(const std::function<bool(long)>& wanted) {
         long seen = -1;
@@ -993,19 +994,22 @@ protected:
 
     std::string PathOf(const Camera& camera) const { return m_media + "/" + camera.name; }
 
-    // A recorder's folder: camera 1's files from 0 to 5 s and from 8 to 20 s on the clock, camera
-    // 2's one file from 0 to 20 s.
+    // A recorder's folder: camera 1's files from 0 to firstSeconds and from 3 s after that for
+    // 12 s on the clock, camera 2's one file over all of it (0 to 5, 8 to 20, 0 to 20 by default).
     static constexpr const char* kCamera1First = "ch01_20251210100000.rec";
-    std::string MakeRecorderFolder() {
+    std::string MakeRecorderFolder(int firstSeconds = 5) {
         const std::string folder = m_media + "/recorder";
         fs::create_directory(folder);
         struct Piece {
-            const char* name;
+            std::string name;
             int startSecond;
             int seconds;
         };
-        for (const Piece piece : {Piece{kCamera1First, 0, 5}, Piece{"ch01_20251210100008.rec", 8, 12},
-                                  Piece{"ch02_20251210100000.rec", 0, 20}}) {
+        const int secondStart = firstSeconds + 3;
+        char secondName[32];
+        std::snprintf(secondName, sizeof secondName, "ch01_2025121010%02d%02d.rec", secondStart / 60, secondStart % 60);
+        for (const Piece& piece : {Piece{kCamera1First, 0, firstSeconds}, Piece{secondName, secondStart, 12},
+                                   Piece{"ch02_20251210100000.rec", 0, secondStart + 12}}) {
             const std::string clip = m_media + "/" + piece.name + ".mp4";
             EXPECT_TRUE(MakeClockColouredClip(clip, piece.startSecond, 440, piece.seconds));
             EXPECT_TRUE(MakeRecording(clip, folder + "/" + piece.name,
@@ -1180,9 +1184,11 @@ TEST_F(GridTest, ACamerasFilesPlayOneAfterAnotherInItsTile) {
 }
 
 // R while camera 1's first file plays alone: the player goes on through the gap into the camera's
-// next file, where the file alone would have ended, and the status bar names that file.
+// next file, where the file alone would have ended, and the status bar names that file. The first
+// file lasts long enough to be playing still when R comes on a busy machine.
 TEST_F(GridTest, RGoesOnFromThePlayingFileIntoItsCamerasNextFile) {
-    const std::string folder = MakeRecorderFolder();
+    constexpr int kFirstSeconds = 15;
+    const std::string folder = MakeRecorderFolder(kFirstSeconds);
     StartShown({folder + "/" + kCamera1First});
     const WindowGeometry v = VideoPane();
     const WindowGeometry middle{v.x + v.width / 2 - 10, v.y + v.height / 2 - 10, 20, 20};
@@ -1191,7 +1197,8 @@ TEST_F(GridTest, RGoesOnFromThePlayingFileIntoItsCamerasNextFile) {
     ParkPointer();
     EXPECT_TRUE(WaitForColourAt(middle, IsBandColour, "run_key_first_file")) << "the first file goes on";
     const QImage firstFile = Screenshot("run_key_first_name");
-    EXPECT_TRUE(WaitForColourAt(middle, Colour::Black, "run_key_gap")) << "the gap after the first file";
+    EXPECT_TRUE(WaitForColourAt(middle, Colour::Black, "run_key_gap", (kFirstSeconds + 5) * 1000))
+        << "the gap after the first file";
     EXPECT_TRUE(WaitForColourAt(middle, IsBandColour, "run_key_next_file")) << "the camera's next file" << Log();
     EXPECT_TRUE(Eventually([&] { return Differs(firstFile, Screenshot("run_key_next_name"), StatusText()); }))
         << "the status bar names the file now playing";
