@@ -244,13 +244,13 @@ TEST_F(RenderTest, RepeatedTimeStampIsNotPacedAgain) {
     // As above: measured from before the first push, since a loaded machine may present the
     // first picture late and the next ones on time.
     const uint32_t beforeFirstMs = platform::TickMs();
-    for (int64_t stampMs : {0, 200, 200, 200, 200}) ASSERT_EQ(PushGrey(100, stampMs), 1);
+    for (int64_t stampMs : {0, 1000, 1000, 1000, 1000}) ASSERT_EQ(PushGrey(100, stampMs), 1);
     ASSERT_TRUE(target.WaitForPresentCount(5, kWaitMs));
     const std::vector<uint32_t> ticks = PresentTicks(log);
-    EXPECT_GE(ticks[2] - beforeFirstMs, 190u);
-    // Were the repeats paced one after another, these would be 400 ms apart; a busy machine may
-    // delay them some, never by that much.
-    EXPECT_LT(ticks[4] - ticks[2], 380u);
+    EXPECT_GE(ticks[2] - beforeFirstMs, 990u);
+    // Were the repeats paced one after another, these would be 2 s apart; a busy machine under the
+    // race detector has delayed them by half a second, never by anything near that.
+    EXPECT_LT(ticks[4] - ticks[2], 1500u);
 }
 
 TEST_F(RenderTest, FlushRebasesTheClockOnTheNextPicture) {
