@@ -129,6 +129,7 @@ void AppTest::SetUp() {
 
 void AppTest::TearDown() {
     KillLeftovers();
+    SaveScreenshots();
     // What the player said of a failed test is kept beside its screenshots.
     if (HasFailure() && !m_folder.empty()) {
         const fs::path folder = fs::path(TELVANE_BINARY_DIR) / "screenshots";
@@ -336,11 +337,17 @@ void AppTest::Pause(int ms) { SleepMs(ms); }
 // quarter of a second of processor a look, taken from the player the test is watching.
 QImage AppTest::Screenshot(const std::string& name) const {
     const QImage shot = GrabScreen(m_pKeepDisplay);
-    const fs::path folder = fs::path(TELVANE_BINARY_DIR) / "screenshots";
-    fs::create_directories(folder);
-    // Kept for a look after a failure; the fastest compression, as it is written at every look.
-    shot.save(QString::fromStdString((folder / (name + ".png")).string()), "PNG", kFastestPngQuality);
+    m_lastShots[name] = shot;
     return shot;
+}
+
+void AppTest::SaveScreenshots() const {
+    const fs::path folder = fs::path(TELVANE_BINARY_DIR) / "screenshots";
+    std::error_code ignored;
+    fs::create_directories(folder, ignored);
+    for (const auto& [name, shot] : m_lastShots)
+        shot.save(QString::fromStdString((folder / (name + ".png")).string()), "PNG", kFastestPngQuality);
+    m_lastShots.clear();
 }
 
 bool AppTest::WaitUntilPainted(const WindowGeometry& area, int timeoutMs) const {

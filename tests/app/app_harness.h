@@ -9,6 +9,7 @@
 #include <QImage>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -72,7 +73,8 @@ protected:
     void Keys(const std::string& keys) const;
     static void Pause(int ms);
 
-    // A screenshot of the whole screen, saved as <name>.png among the build's screenshots.
+    // A screenshot of the whole screen. The last one of each name is saved as <name>.png among the
+    // build's screenshots when the test ends.
     QImage Screenshot(const std::string& name) const;
     // Waits until something is painted inside the screen rectangle; whether it was.
     bool WaitUntilPainted(const WindowGeometry& area, int timeoutMs = 10000) const;
@@ -90,6 +92,7 @@ protected:
 
 private:
     void KillLeftovers();
+    void SaveScreenshots() const;
     std::string DescribeMissingWindow(pid_t pid) const;
 
     // A connection held for the whole test: a server that resets when its last client leaves
@@ -98,6 +101,9 @@ private:
 
     std::string m_folder;
     std::vector<pid_t> m_started;
+    // Writing a whole screen out takes longer than a look at it: a wait that looks every 100 ms
+    // would spend most of a core on files it writes over at the next look.
+    mutable std::map<std::string, QImage> m_lastShots;
 };
 
 // Runs a shell command and returns its standard output.
