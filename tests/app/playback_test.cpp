@@ -978,7 +978,9 @@ protected:
         int startSecond;  // on the clock, from the earliest start
     };
     static constexpr Camera kCameras[] = {{"a.rec", 0}, {"b.rec", 2}, {"c.rec", 1}, {"late.rec", 5}};
-    static constexpr int kCameraSeconds = 20;
+    // Long enough for everything after the seek back to happen while the files play, on a busy
+    // machine too.
+    static constexpr int kCameraSeconds = 40;
     static constexpr int64_t kFirstStartMs = 1'765'360'800'000;  // a whole multiple of three seconds
 
     void SetUp() override {
@@ -1129,16 +1131,16 @@ TEST_F(GridTest, FourRecordingsPlayInStepByTheirClocksAndTheSelectedOneIsHeard) 
     ASSERT_TRUE(WaitForChange(paused, VideoPane(), "grid_stepped")) << "the steps show later pictures";
     ASSERT_TRUE(WaitForStill(VideoPane(), "grid_stepped_still", &paused));
     EXPECT_TRUE(PausedTogether(TileColours("grid_stepped_colours")));
-    // A tenth of the slider is a tenth of the grid's 25 s from the earliest start: before the late
-    // camera's footage.
+    // A twentieth of the slider is a twentieth of the grid's 45 s from the earliest start: before
+    // the late camera's footage at 5 s.
     const WindowGeometry seek = InCtrlBar(CtrlBar().seek);
-    Click(seek.x + 8 + (seek.width - 16) / 10, seek.y + seek.height / 2, kLeft);
+    Click(seek.x + 8 + (seek.width - 16) / 20, seek.y + seek.height / 2, kLeft);
     ParkPointer();
     EXPECT_TRUE(WaitForChange(paused, VideoPane(), "grid_sought")) << "the seek back shows another moment";
     EXPECT_TRUE(WaitUntil([&] {
         const std::vector<Colour> colours = TileColours("grid_sought_colours");
         return FootageInStep(colours) && colours[3] == Colour::Black;
-    })) << "at 2.5 s the late camera has no footage yet";
+    })) << "at 2.25 s the late camera has no footage yet";
     Keys("space");
     EXPECT_TRUE(WaitUntil([&] { return InStep(TileColours("grid_resumed"), {0, 1, 2, 3}); }, 15000));
     EXPECT_TRUE(MostlyInStep("grid_resumed_playing"));
