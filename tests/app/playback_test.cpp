@@ -201,15 +201,17 @@ protected:
     ::testing::AssertionResult WaitForBandOfShownPosition(int clipSeconds, const std::string& shotName) {
         Colour seen = Colour::Other;
         Colour wanted = Colour::Other;
+        int64_t positionMs = 0;
         const auto matches = [&] {
             seen = BandColour(shotName);
-            const int64_t third = LastShownPositionMs() * 3 / (clipSeconds * 1000);
+            positionMs = LastShownPositionMs();
+            const int64_t third = positionMs * 3 / (clipSeconds * 1000);
             wanted = third <= 0 ? Colour::Red : third == 1 ? Colour::Green : Colour::Blue;
             return seen == wanted;
         };
         if (Eventually(matches)) return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure() << "the picture's band stayed " << Name(seen) << ", not "
-                                             << Name(wanted) << " at " << LastShownPositionMs() << " ms";
+                                             << Name(wanted) << " at " << positionMs << " ms";
     }
 
     // Waits until the pictures in area stand still: two screenshots a moment apart show the same.
