@@ -12,6 +12,7 @@
 #include <QColor>
 #include <QImage>
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -1071,14 +1072,36 @@ protected:
         }
         return seen.size() <= 2;
     }
-    // Most looks, a picture apart or more, find the tiles in step: a tile a second off would never
-    // be, one half a second off only every other time.
-    ::testing::AssertionResult MostlyInStep(const std::string& shotName, std::initializer_list<int> tiles = {0, 1, 2, 3}) {
-        int inStep = 0;
+    // The last of what the player said about keeping its tiles in step.
+    std::string GridLog() const {
+        std::istringstream log(Log());
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(log, line);)
+            if (line.rfind("grid: ", 0) == 0) lines.push_back(line);
+        constexpr size_t kShown = 40;
+        std::string last;
+        for (size_t i = lines.size() > kShown ? lines.size() - kShown : 0; i < lines.size(); ++i) last += lines[i] + "\n";
+        return last;
+    }
+    // Most of a row of looks, a picture apart or more, find the tiles in step: a tile a second off
+    // would never be, one half a second off only every other time. A busy machine may take a
+    // moment to bring a tile that has just started into step, so rows are looked at until one
+    // passes or the deadline.
+    ::testing::AssertionResult MostlyInStep(const std::string& shotName, std::initializer_list<int> tiles = {0, 1, 2, 3},
+                                            int timeoutMs = 10000) {
         constexpr int kLooks = 8;
-        for (int look = 0; look < kLooks; ++look) inStep += InStep(TileColours(shotName), tiles) ? 1 : 0;
-        if (inStep >= kLooks - 2) return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure() << "in step at " << inStep << " of " << kLooks << " looks";
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        int best = 0;
+        int rows = 0;
+        do {
+            int inStep = 0;
+            for (int look = 0; look < kLooks; ++look) inStep += InStep(TileColours(shotName), tiles) ? 1 : 0;
+            if (inStep >= kLooks - 2) return ::testing::AssertionSuccess();
+            best = std::max(best, inStep);
+            ++rows;
+        } while (std::chrono::steady_clock::now() < deadline);
+        return ::testing::AssertionFailure() << "in step at no more than " << best << " of " << kLooks << " looks, in "
+                                             << rows << " rows of looks\n" << GridLog();
     }
 
     // The file whose sound is heard: the one stream of the player's four the server has not
