@@ -1087,10 +1087,9 @@ protected:
     // would never be, one half a second off only every other time. A busy machine may take a
     // moment to bring a tile that has just started into step, so rows are looked at until one
     // passes or the deadline.
-    ::testing::AssertionResult MostlyInStep(const std::string& shotName, std::initializer_list<int> tiles = {0, 1, 2, 3},
-                                            int timeoutMs = 10000) {
+    ::testing::AssertionResult MostlyInStep(const std::string& shotName, std::initializer_list<int> tiles = {0, 1, 2, 3}) {
         constexpr int kLooks = 8;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         int best = 0;
         int rows = 0;
         do {
