@@ -11,7 +11,7 @@ PACKAGES=(
   qt6-wayland qt6-translations-l10n
 )
 TEST_PACKAGES=(
-  googletest libgtest-dev libgmock-dev
+  googletest libgtest-dev libgmock-dev libxext-dev
   pulseaudio pulseaudio-utils dbus-daemon ffmpeg xvfb xauth xdotool x11-utils python3
   desktop-file-utils xdg-utils shared-mime-info weston
   # What xdg-mime asks for a file's type outside a desktop session: it reads the shared MIME

@@ -2,11 +2,15 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/ipc.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
+#include <sys/shm.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +18,7 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -54,28 +59,123 @@ constexpr int kSlowdown = 1;
 // Qt's PNG writer takes the quality as the inverse of zlib's level: 90 and above is level 0 or 1.
 constexpr int kFastestPngQuality = 90;
 
-// The whole screen, as the test's connection to the display sees it; null when it cannot be read
-// or is not 32 bits a pixel, as Xvfb's 24-bit screens are.
-QImage GrabScreen(Display* display) {
-    if (!display) return {};
+// A screen's pixels as a picture: 32 bits a pixel as the server keeps them, whose unused byte
+// the server leaves as it likes and the picture reads as opaque. Null for other depths, as
+// Xvfb's 24-bit screens at 24 bits a pixel would be.
+QImage PictureOf(const XImage& image) {
+    if (image.bits_per_pixel != 32) return {};
+    // Outside the sanitizer's allocator: its bookkeeping of a fresh 8 MB block at every look cost
+    // more than the copy itself.
+    const size_t bytes = static_cast<size_t>(image.bytes_per_line) * static_cast<size_t>(image.height);
+    void* pixels = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (pixels == MAP_FAILED) return {};
+    std::memcpy(pixels, image.data, bytes);
+    struct Mapping {
+        void* pixels;
+        size_t bytes;
+    };
+    auto* mapping = new Mapping{pixels, bytes};
+    const auto unmap = [](void* info) {
+        auto* done = static_cast<Mapping*>(info);
+        ::munmap(done->pixels, done->bytes);
+        delete done;
+    };
+    return QImage(static_cast<uchar*>(pixels), image.width, image.height, image.bytes_per_line,
+                  QImage::Format_RGB32, unmap, mapping);
+}
+
+// The whole screen over the connection's socket: 8 MB a look, which costs the server and this
+// process a tenth of a second of processor each.
+QImage GrabScreenOverSocket(Display* display) {
     XWindowAttributes root{};
     if (!::XGetWindowAttributes(display, DefaultRootWindow(display), &root)) return {};
     XImage* image = ::XGetImage(display, DefaultRootWindow(display), 0, 0, static_cast<unsigned>(root.width),
                                 static_cast<unsigned>(root.height), AllPlanes, ZPixmap);
     if (!image) return {};
-    QImage shot;
-    if (image->bits_per_pixel == 32) {
-        shot = QImage(root.width, root.height, QImage::Format_RGB32);
-        for (int y = 0; y < root.height; ++y) {
-            const auto* from = reinterpret_cast<const uint32_t*>(image->data + static_cast<ptrdiff_t>(y) * image->bytes_per_line);
-            auto* to = reinterpret_cast<uint32_t*>(shot.scanLine(y));
-            // The server leaves the unused byte as it likes; the image's is opaque.
-            for (int x = 0; x < root.width; ++x) to[x] = from[x] | 0xFF000000u;
-        }
-    }
+    QImage shot = PictureOf(*image);
     XDestroyImage(image);  // a macro
     return shot;
 }
+
+bool g_sharingRefused = false;
+int NoteSharingRefused(Display*, XErrorEvent*) {
+    g_sharingRefused = true;
+    return 0;
+}
+
+}  // namespace
+
+// The screen through memory shared with the server, which copies the screen into it: a twentieth
+// of the socket's cost. Absent where the server offers no sharing (a remote display).
+class SharedScreen {
+public:
+    static std::unique_ptr<SharedScreen> Attach(Display* display) {
+        XWindowAttributes root{};
+        if (!::XShmQueryExtension(display) ||
+            !::XGetWindowAttributes(display, DefaultRootWindow(display), &root))
+            return nullptr;
+        std::unique_ptr<SharedScreen> shared(new SharedScreen(display));
+        return shared->Create(root) ? std::move(shared) : nullptr;
+    }
+    ~SharedScreen() {
+        if (m_attached) {
+            ::XShmDetach(m_pDisplay, &m_segment);
+            ::XSync(m_pDisplay, False);
+        }
+        if (m_segment.shmaddr) ::shmdt(m_segment.shmaddr);
+        if (m_pImage) {
+            m_pImage->data = nullptr;  // the segment's, not the library's to free
+            XDestroyImage(m_pImage);
+        }
+    }
+    // Null when the screen is no longer the size it had when attached.
+    QImage Grab() const {
+        XWindowAttributes root{};
+        if (!::XGetWindowAttributes(m_pDisplay, DefaultRootWindow(m_pDisplay), &root) ||
+            root.width != m_pImage->width || root.height != m_pImage->height)
+            return {};
+        if (!::XShmGetImage(m_pDisplay, DefaultRootWindow(m_pDisplay), m_pImage, 0, 0, AllPlanes)) return {};
+        return PictureOf(*m_pImage);
+    }
+
+private:
+    explicit SharedScreen(Display* display) : m_pDisplay(display) {}
+    bool Create(const XWindowAttributes& root) {
+        m_pImage = ::XShmCreateImage(m_pDisplay, root.visual, static_cast<unsigned>(root.depth), ZPixmap,
+                                     nullptr, &m_segment, static_cast<unsigned>(root.width),
+                                     static_cast<unsigned>(root.height));
+        if (!m_pImage) return false;
+        m_segment.shmid = ::shmget(IPC_PRIVATE, static_cast<size_t>(m_pImage->bytes_per_line) * m_pImage->height,
+                                   IPC_CREAT | 0600);
+        if (m_segment.shmid < 0) return false;
+        void* memory = ::shmat(m_segment.shmid, nullptr, 0);
+        // Marked for removal at once: it goes when the last of this process and the server lets go.
+        ::shmctl(m_segment.shmid, IPC_RMID, nullptr);
+        if (memory == reinterpret_cast<void*>(-1)) return false;
+        m_segment.shmaddr = m_pImage->data = static_cast<char*>(memory);
+        m_segment.readOnly = False;
+        return AttachToServer();
+    }
+    // A server that cannot reach the memory (another machine, another namespace) answers with an
+    // error, whose default handler would end the test.
+    bool AttachToServer() {
+        ::XSync(m_pDisplay, False);
+        g_sharingRefused = false;
+        const auto previous = ::XSetErrorHandler(NoteSharingRefused);
+        const bool sent = ::XShmAttach(m_pDisplay, &m_segment);
+        ::XSync(m_pDisplay, False);
+        ::XSetErrorHandler(previous);
+        m_attached = sent && !g_sharingRefused;
+        return m_attached;
+    }
+
+    Display* m_pDisplay;
+    XShmSegmentInfo m_segment{};
+    XImage* m_pImage = nullptr;
+    bool m_attached = false;
+};
+
+namespace {
 
 std::string ReadWholeFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -105,6 +205,9 @@ std::string RunCommand(const std::string& command) {
     ::pclose(pipe);
     return output;
 }
+
+AppTest::AppTest() = default;
+AppTest::~AppTest() = default;
 
 void AppTest::SetUp() {
     const char* display = std::getenv("DISPLAY");
@@ -141,6 +244,7 @@ void AppTest::TearDown() {
                       fs::copy_options::overwrite_existing, ignored);
     }
     if (!m_folder.empty()) fs::remove_all(m_folder);
+    m_pSharedScreen.reset();
     if (m_pKeepDisplay) ::XCloseDisplay(m_pKeepDisplay);
 }
 
@@ -336,7 +440,13 @@ void AppTest::Pause(int ms) { SleepMs(ms); }
 // Read straight from the server over the test's own connection: a screenshot program costs a
 // quarter of a second of processor a look, taken from the player the test is watching.
 QImage AppTest::Screenshot(const std::string& name) const {
-    const QImage shot = GrabScreen(m_pKeepDisplay);
+    if (!m_pKeepDisplay) return {};
+    if (!m_pSharedScreen && !m_sharingTried) {
+        m_sharingTried = true;
+        m_pSharedScreen = SharedScreen::Attach(m_pKeepDisplay);
+    }
+    QImage shot = m_pSharedScreen ? m_pSharedScreen->Grab() : QImage();
+    if (shot.isNull()) shot = GrabScreenOverSocket(m_pKeepDisplay);
     m_lastShots[name] = shot;
     return shot;
 }

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -36,6 +37,8 @@ bool Eventually(const std::function<bool()>& done, int timeoutMs = 10000);
 
 class AppTest : public testing::Test {
 protected:
+    AppTest();
+    ~AppTest() override;
     void SetUp() override;
     void TearDown() override;
 
@@ -98,6 +101,9 @@ private:
     // A connection held for the whole test: a server that resets when its last client leaves
     // would refuse the player a language switch starts while the old one is closing.
     struct _XDisplay* m_pKeepDisplay = nullptr;
+    // Looks at the screen through memory shared with the server, once the first look sets it up.
+    mutable std::unique_ptr<class SharedScreen> m_pSharedScreen;
+    mutable bool m_sharingTried = false;
 
     std::string m_folder;
     std::vector<pid_t> m_started;
