@@ -34,7 +34,10 @@ public:
         char size[] = TELVANE_PRIVATE_DISPLAY_SIZE;
         char noTcp[] = "-nolisten";
         char tcp[] = "tcp";
-        char* argv[] = {xvfb, displayFd, fd.data(), screen, zero, size, noTcp, tcp, nullptr};
+        // No auto-repeat: on a busy machine xdotool's release of a key can come late enough for
+        // the server to repeat it, which turns a typed path or a single seek key into several.
+        char noRepeat[] = "-r";
+        char* argv[] = {xvfb, displayFd, fd.data(), screen, zero, size, noTcp, tcp, noRepeat, nullptr};
         const bool spawned = posix_spawnp(&m_pid, "Xvfb", nullptr, nullptr, argv, environ) == 0;
         close(pipeFds[1]);
         if (!spawned) m_pid = 0;
