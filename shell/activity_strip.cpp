@@ -64,6 +64,9 @@ CActivityStrip::CActivityStrip(QWidget& parent, QWidget& slider, std::function<S
     : QWidget(&parent), m_slider(slider), m_content(std::move(content)) {
     setObjectName("activityStrip");
     setMouseTracking(true);
+    // Hidden until the first refresh places it over the slider: else it shows with its parent, at
+    // the corner and at a widget's default size, until the timer first fires.
+    hide();
     connect(&m_timer, &QTimer::timeout, this, [this] { Refresh(); });
     m_timer.start(kStripRefreshMs);
 }

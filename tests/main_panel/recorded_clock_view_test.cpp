@@ -176,4 +176,23 @@ TEST(ActivityStrip, keys_jump_to_the_start_of_the_next_and_previous_activity) {
     EXPECT_EQ(StripXForMs(1'000, 0, 600), 0);
 }
 
+TEST(ActivityStrip, shows_only_over_the_slider_and_only_with_a_file) {
+    QWidget bar;
+    bar.resize(400, 60);
+    QWidget slider(&bar);
+    slider.setGeometry(10, 30, 300, 10);
+    bool opened = false;
+    CActivityStrip strip(bar, slider, [&] { return StripContent{opened, {}, 30'000, {}}; });
+    bar.show();
+    EXPECT_FALSE(strip.isVisible()) << "nothing is open";
+
+    opened = true;
+    ASSERT_TRUE(PumpUntil([&] { return strip.isVisible(); }));
+    EXPECT_EQ(strip.geometry().left(), slider.geometry().left());
+    EXPECT_EQ(strip.width(), slider.width());
+    EXPECT_LT(strip.geometry().bottom(), slider.geometry().top());
+    opened = false;
+    EXPECT_TRUE(PumpUntil([&] { return !strip.isVisible(); }));
+}
+
 }  // namespace
