@@ -9,6 +9,7 @@
 
 extern "C" {
 #include <libavcodec/packet.h>
+#include <libavutil/buffer.h>
 }
 
 namespace {
@@ -118,12 +119,32 @@ TEST(PacketQueue, FlushEmptiesTheQueueAndTheNextPutComesOutFirst) {
     av_packet_free(&packet);
 }
 
-TEST(PacketQueue, DestructionFreesHeldPacketsAndTheirPayloads) {
-    CPacketQueue full;
-    PutNumbered(full, 0, kCapacity);
-    CPacketQueue partly;
-    for (int i = 0; i < 10; ++i) ASSERT_EQ(partly.Put(PacketWithPayload(i)), 1);
-    // LeakSanitizer fails the test if either queue leaves a packet or payload behind.
+TEST(PacketQueue, FlushAndDestructionReleaseHeldPacketsAndTheirPayloads) {
+    // The test keeps a reference to every payload: once the queues have let go, it holds the only one.
+    std::vector<AVBufferRef*> payloads;
+    const auto put = [&](CPacketQueue& queue, int count) {
+        for (int i = 0; i < count; ++i) {
+            AVPacket* packet = PacketWithPayload(i);
+            ASSERT_NE(packet, nullptr);
+            payloads.push_back(av_buffer_ref(packet->buf));
+            ASSERT_EQ(queue.Put(packet), 1);
+        }
+    };
+    {
+        CPacketQueue full;
+        put(full, kCapacity);
+        CPacketQueue partly;
+        put(partly, 10);
+        CPacketQueue flushedThenHeld;
+        put(flushedThenHeld, 3);
+        ASSERT_EQ(flushedThenHeld.FlushQueue(), 1);
+        put(flushedThenHeld, 2);
+    }
+    ASSERT_EQ(payloads.size(), size_t(kCapacity + 10 + 3 + 2));
+    for (AVBufferRef*& payload : payloads) {
+        EXPECT_EQ(av_buffer_get_ref_count(payload), 1);
+        av_buffer_unref(&payload);
+    }
 }
 
 TEST(PacketQueue, WaitingGetWakesWhenAPacketIsPut) {
