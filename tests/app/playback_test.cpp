@@ -356,8 +356,22 @@ protected:
     void ScanFolderAndPlayFirstEntry(const std::string& folder, const std::string& shotName) {
         ASSERT_NO_FATAL_FAILURE(ScanFolder(folder, shotName));
         const WindowGeometry at = PlaylistRow(0);
-        RunCommand("xdotool mousemove " + std::to_string(at.x + 10) + " " + std::to_string(at.y + 10) +
-                   " sleep 0.2 click --repeat 2 --delay 80 1");
+        const size_t opened = OpenedCount();
+        // The two clicks reach the display when xdotool gets the processor to send them: on a busy
+        // machine they can arrive further apart than a double click, a delay a hand on a mouse
+        // never has. A double click that started nothing is given again.
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            RunCommand("xdotool mousemove " + std::to_string(at.x + 10) + " " + std::to_string(at.y + 10) +
+                       " sleep 0.2 click --repeat 2 --delay 80 1");
+            if (Eventually([&] { return OpenedCount() > opened; }, 5000)) return;
+        }
+    }
+    // The player names the position of each picture it hands on; a session's first is at 0 ms.
+    size_t OpenedCount() const {
+        const std::string log = Log();
+        size_t count = 0;
+        for (size_t at = log.find("position: 0 ms"); at != std::string::npos; at = log.find("position: 0 ms", at + 1)) ++count;
+        return count;
     }
 
     std::vector<std::string> Jpegs() const {
