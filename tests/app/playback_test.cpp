@@ -360,17 +360,19 @@ protected:
         // The two clicks reach the display when xdotool gets the processor to send them: on a busy
         // machine they can arrive further apart than a double click, a delay a hand on a mouse
         // never has. A double click that started nothing is given again.
+        // A press carries its own position, so the clicks need no pause after the move.
+        RunCommand("xdotool mousemove " + std::to_string(at.x + 10) + " " + std::to_string(at.y + 10));
         for (int attempt = 0; attempt < 3; ++attempt) {
-            RunCommand("xdotool mousemove " + std::to_string(at.x + 10) + " " + std::to_string(at.y + 10) +
-                       " sleep 0.2 click --repeat 2 --delay 80 1");
+            RunCommand("xdotool click --repeat 2 --delay 80 1");
             if (Eventually([&] { return OpenedCount() > opened; }, 5000)) return;
         }
     }
     // The player names the position of each picture it hands on; a session's first is at 0 ms.
     size_t OpenedCount() const {
+        static const std::string kFirst = "position: 0 ms";
         const std::string log = Log();
         size_t count = 0;
-        for (size_t at = log.find("position: 0 ms"); at != std::string::npos; at = log.find("position: 0 ms", at + 1)) ++count;
+        for (size_t at = log.find(kFirst); at != std::string::npos; at = log.find(kFirst, at + 1)) ++count;
         return count;
     }
 
