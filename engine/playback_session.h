@@ -86,6 +86,7 @@ private:
     void StartWorkers();
     // Lets the video thread present one more picture and hold it there.
     void HoldAtNextPicture();
+    void ResumeFromHeldPicture();
     bool Fail(std::string reason);
 
     // The one way down, from any state: the workers end first, then what they used is released.
@@ -246,6 +247,9 @@ private:
     std::atomic<int> m_nSeekSerial{0};
     // The serial of the last picture presented: behind m_nSeekSerial until a seek shows its picture.
     std::atomic<int> m_nShownSerial{0};
+    // Time in ms of the picture last handed to the renderer, -1 before the first: held, it is
+    // the position. Written by the video thread, read by any.
+    std::atomic<int64_t> m_nShownPictureMs{-1};
     std::atomic<int64_t> m_nLandVideoMs{0};  // target on the video clock, ms
     std::atomic<int64_t> m_nLandAudioMs{0};  // the same instant on the audio clock, ms
     std::atomic<int> m_bAudioLanding{0};     // audio before m_nLandAudioMs is still discarded

@@ -310,6 +310,7 @@ bool CPlaybackSession::PresentPicture(AVFrame* frame, int64_t pictureTs, int64_t
     }
     const int64_t shownMs = pictureMs != AV_NOPTS_VALUE ? pictureMs : VideoClockMs(pictureTs);
     if (pushed) OutputDebugFormat("picture handed on, position: %lld ms\n", static_cast<long long>(shownMs));
+    if (pushed) m_nShownPictureMs = shownMs;
     if (pushed && m_pictureObserver) m_pictureObserver(shownMs);
     if (m_bStepMode) {
         if (!m_hStepEvent.IsSignalled()) m_bRebaseRenderClock = true;

@@ -272,6 +272,43 @@ TEST(SeekRequests, APauseDuringASeekHoldsItsLandingAndLaterSeeksAreTaken) {
     }
 }
 
+// Paused, the position is the picture on screen: a seek or a step moves it with the picture, and
+// playing on starts from there. The sound thread reads on past a held picture; played on from
+// where it stopped, the sound would start ahead and the pictures race to catch up.
+TEST(SeekRequests, WhilePausedThePositionIsThePictureShownAndPlayingOnStartsFromIt) {
+    fixtures::TempDir dir;
+    const std::string path = MakeSourceRecording(dir, 6.0);
+    ASSERT_FALSE(path.empty());
+    Session session;
+    ASSERT_EQ(session.core.OpenFile(path.c_str()), 1);
+    ASSERT_EQ(session.core.Play(), 1);
+    ASSERT_TRUE(WaitUntil([&] { return session.core.GetPosition() >= 3000; }, kPictureWaitMs));
+    session.core.Pause();
+    session.WaitForStill();
+    EXPECT_EQ(session.core.GetPosition(), session.PictureTimes().back()) << "paused after playing";
+
+    constexpr int64_t kTargetMs = 1000;
+    ASSERT_TRUE(WaitUntil([&] { return session.core.SeekTo(kTargetMs) == 1; }, kPictureWaitMs));
+    ASSERT_TRUE(WaitUntil([&] { return std::llabs(session.PictureTimes().back() - kTargetMs) <= kPictureIntervalMs; },
+                          kPictureWaitMs));
+    session.WaitForStill();
+    const int64_t landedMs = session.PictureTimes().back();
+    EXPECT_EQ(session.core.GetPosition(), landedMs) << "after a seek while paused";
+    session.core.StepFrame();
+    ASSERT_TRUE(WaitUntil([&] { return session.PictureTimes().back() > landedMs; }, kPictureWaitMs));
+    session.WaitForStill();
+    const int64_t steppedMs = session.PictureTimes().back();
+    EXPECT_EQ(session.core.GetPosition(), steppedMs) << "after a step";
+
+    const size_t before = session.Pictures();
+    ASSERT_EQ(session.core.Play(), 1);
+    EXPECT_LE(session.core.GetPosition(), steppedMs + kPictureIntervalMs) << "at once on Play";
+    ASSERT_TRUE(session.WaitForPictures(before + 10));
+    const std::vector<int64_t> times = session.PictureTimes();
+    EXPECT_LE(times[before], steppedMs + kPictureIntervalMs) << "the first picture played on";
+    for (size_t i = before + 1; i < before + 10; ++i) EXPECT_LE(times[i] - times[i - 1], kJumpMs);
+}
+
 // A recording whose recorder marked no frame as a key frame: its pictures decode (their payloads
 // carry what the decoder needs) but there is no key frame to seek to.
 void MarkNoKeyFrames(record_format::FileHeader&, std::vector<fixtures::RawFrame>& frames) {
