@@ -12,8 +12,11 @@ namespace {
 
 constexpr int kStripRefreshMs = 250;
 constexpr int kStripHeight = 4;
-// A jump from within the first moments of a stretch goes on to the next one.
+// A jump from within the first moments of a stretch goes on to the next one; back, from within
+// about a second of its start, to the one before, as a chapter key does: a reviewer pressing back
+// again a moment after landing wants the earlier stretch, not the same start once more.
 constexpr int64_t kJumpSlackMs = 500;
+constexpr int64_t kBackSlackMs = 1'000;
 
 QColor ColourOf(TimelineSpanKind kind) {
     switch (kind) {
@@ -50,7 +53,7 @@ std::optional<int64_t> NextActivityStart(const ActivityTimeline& timeline, int64
 std::optional<int64_t> PreviousActivityStart(const ActivityTimeline& timeline, int64_t positionMs) {
     std::optional<int64_t> found;
     for (const TimelineSpan& span : timeline.spans) {
-        if (span.kind == TimelineSpanKind::Activity && span.startMs < positionMs - kJumpSlackMs) found = span.startMs;
+        if (span.kind == TimelineSpanKind::Activity && span.startMs < positionMs - kBackSlackMs) found = span.startMs;
     }
     return found;
 }

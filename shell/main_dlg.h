@@ -77,7 +77,7 @@ public:
     // kept within the file, playing or paused (as a release of the position slider seeks).
     // StepVolume moves the volume slider and the master volume by whole steps, ending a mute.
     void SeekBy(int deltaMs);
-    int64_t RelativeSeekStartMs() const;
+    int64_t ShownPositionMs() const;
     void StepVolume(int steps);
     // Whether the keyboard of this top-level window is the player's: the main window, or the
     // video pane while it is a full-screen window of its own.

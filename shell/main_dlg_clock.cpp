@@ -31,8 +31,8 @@ void CMainDlg::JumpToActivity(int direction) {
         if (const std::optional<int64_t> ms = target(m_pGrid->SelectedTimeline(), m_pGrid->GetPosition())) m_pGrid->SeekTo(*ms);
         return;
     }
-    if (!m_pPlayer || !m_pPlayer->IsPlaying() || !m_pActivityStrip) return;
-    if (const std::optional<int64_t> ms = target(m_pPlayer->GetActivity(), m_pPlayer->GetPosition())) m_pPlayer->SeekTo(*ms);
+    if (!m_pPlayer || !m_pPlayer->IsOpened() || !m_pActivityStrip) return;
+    if (const std::optional<int64_t> ms = target(m_pPlayer->GetActivity(), ShownPositionMs())) SeekOrRetry(*ms);
 }
 
 void CMainDlg::ToggleClockZone() {
@@ -53,7 +53,8 @@ void CMainDlg::ShowGoTo() {
         return;
     }
     if (!m_pPlayer || !m_pPlayer->IsOpened()) return;
-    CGoToDlg dialog(window(), m_pPlayer->GetRecordedClock(), m_pPlayer->GetPosition(), m_pPlayer->GetDuration());
+    CGoToDlg dialog(window(), m_pPlayer->GetRecordedClock(), ShownPositionMs(), m_pPlayer->GetDuration());
     if (dialog.exec() != QDialog::Accepted) return;
-    if (m_pPlayer && m_pPlayer->IsPlaying()) m_pPlayer->SeekTo(dialog.TargetMs());
+    // Paused, the picture at the target is shown and held, as a click on the slider does.
+    if (m_pPlayer && m_pPlayer->IsOpened()) SeekOrRetry(dialog.TargetMs());
 }

@@ -198,10 +198,11 @@ void CMainDlg::OnSeek() {
     if (m_pPlayer && m_pPlayer->IsOpened()) m_pPlayer->SeekTo(target);
 }
 
-// From the picture the reviewer sees: the session's position is the sound decoded, ahead of the
-// pictures by what the output holds, or on a busy machine behind them by a stalled sound. Pressed
-// again before the last seek has shown its picture, from where that seek goes.
-int64_t CMainDlg::RelativeSeekStartMs() const {
+// The picture the reviewer sees, where seeks by a step, jumps and marks count from: playing, the
+// session's position is the sound decoded, ahead of the pictures by what the output holds, or on
+// a busy machine behind them by a stalled sound. Before the last seek has shown its picture, where
+// that seek goes.
+int64_t CMainDlg::ShownPositionMs() const {
     if (m_startSeekTimer.isActive()) return m_nStartPositionMs;
     const int64_t underWayMs = m_pPlayer->GetSeekTargetUnderWay();
     if (underWayMs >= 0) return underWayMs;
@@ -212,7 +213,7 @@ int64_t CMainDlg::RelativeSeekStartMs() const {
 void CMainDlg::SeekBy(int deltaMs) {
     if (SeekGridBy(deltaMs)) return;
     if (!m_pPlayer || !m_pPlayer->IsOpened()) return;
-    SeekOrRetry(main_panel::RelativeSeekTarget(RelativeSeekStartMs(), m_pPlayer->GetDuration(), deltaMs));
+    SeekOrRetry(main_panel::RelativeSeekTarget(ShownPositionMs(), m_pPlayer->GetDuration(), deltaMs));
 }
 
 // Through the slider, as a drag of it would, so the slider, the master volume and the next mute

@@ -20,7 +20,7 @@ QString MarkPositionText(int64_t ms) {
 // The status bar says what was marked where, as the strip's mark is small.
 void CMainDlg::SetClipMark(int which) {
     if (!m_pPlayer || !m_pPlayer->IsOpened()) return;
-    const int64_t positionMs = m_pPlayer->GetPosition();
+    const int64_t positionMs = ShownPositionMs();
     if (which == 0) m_marks.SetStart(positionMs);
     else m_marks.SetEnd(positionMs);
     if (m_pActivityStrip) m_pActivityStrip->SetMarks(m_marks);

@@ -164,6 +164,8 @@ TEST(ActivityStrip, keys_jump_to_the_start_of_the_next_and_previous_activity) {
         {5'200, 15'000, std::nullopt},  // just after a jump to 5 s: on to the next, back to none
         {9'000, 15'000, 5'000},
         {15'200, std::nullopt, 5'000},
+        {15'900, std::nullopt, 5'000},  // pressed back again a moment after landing: the one before
+        {16'100, std::nullopt, 15'000},
         {20'000, std::nullopt, 15'000},
     };
     for (const Case& c : cases) {
