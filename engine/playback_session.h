@@ -130,6 +130,7 @@ private:
     void SyncThread();
     bool SyncWithAudio();
     SyncDelays ChooseDelaysAtNormalSpeed();
+    bool AwaitDelaysChosenFor(uint64_t intervalCount);
     void SleepUntilPictureDue(uint32_t intervalMs);
     bool WaitForItsSound(int64_t pictureMs, bool heldAtGate);
     int64_t PresentationDelayMs() const;
@@ -286,9 +287,15 @@ private:
     int m_nAudioDecoderSerial = 0;
     int m_nSoundOutSerial = 0;  // the seek whose place the sound output holds sound of
 
-    // The video clock: presentation time in ms of the last decoded picture, 64-bit so that no
-    // stream's time stamps wrap it. Written by the video thread, read by the sync thread.
+    // The video clock: presentation time in ms of the last picture let through to its wait,
+    // 64-bit so that no stream's time stamps wrap it. Written by the video thread, read by the
+    // sync thread.
     std::atomic<int64_t> m_nVideoClockMs{0};
+    // The video thread counts each picture whose interval it has measured; the sync thread notes
+    // the count it saw before it chose the waits, so the wait a picture takes is chosen from its
+    // own interval, not the last picture's.
+    std::atomic<uint64_t> m_nIntervalsMeasured{0};
+    std::atomic<uint64_t> m_nIntervalsChosenFor{0};
     // No sound has been heard for a while of playing time: the pictures keep their own pace and
     // carry the position. Written by the sync thread.
     std::atomic<int> m_bSoundStopped{0};
