@@ -5,8 +5,8 @@
 #include <QToolTip>
 #include <algorithm>
 
-#include "engine/player_core.h"
 #include "shell/clock_zone_setting.h"
+#include "shell/playback_view.h"
 
 namespace {
 
@@ -58,9 +58,9 @@ std::optional<int64_t> PreviousActivityStart(const ActivityTimeline& timeline, i
     return found;
 }
 
-StripContent SessionStripContent(CPlayerCore* player) {
-    if (!player || !player->IsOpened()) return {};
-    return {true, player->GetActivity(), player->GetDuration(), player->GetRecordedClock()};
+StripContent StripContentOf(const CPlaybackView* shown) {
+    if (!shown || !shown->IsOpened()) return {};
+    return {true, shown->GetTimeline(), shown->GetDuration(), shown->GetRecordedClock()};
 }
 
 CActivityStrip::CActivityStrip(QWidget& parent, QWidget& slider, std::function<StripContent()> content)

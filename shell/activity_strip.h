@@ -20,7 +20,7 @@ class QRect;
 
 #include "engine/recorded_clock.h"
 
-class CPlayerCore;
+class CPlaybackView;
 
 // What the strip shows: nothing while nothing plays.
 struct StripContent {
@@ -30,8 +30,8 @@ struct StripContent {
     RecordedClock clock;  // for the time under the pointer
 };
 
-// A session's content: its file's timeline, while it has a file open.
-StripContent SessionStripContent(CPlayerCore* player);
+// What plays: its timeline on its line, while it has anything open.
+StripContent StripContentOf(const CPlaybackView* shown);
 
 // The x of a time on a strip width pixels wide showing durationMs, and back.
 int StripXForMs(int64_t timeMs, int64_t durationMs, int width);

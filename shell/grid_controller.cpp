@@ -7,6 +7,7 @@
 
 #include "engine/debug_output.h"
 #include "panels/grid_layout.h"
+#include "panels/path_rules.h"
 #include "platform/messages.h"
 #include "platform/sync.h"
 
@@ -802,4 +803,30 @@ void CGridController::NoteSkew(int64_t gridMs, uint64_t nowMs) {
     const int64_t skewMs = earliest <= latest ? latest - earliest : 0;
     if (skewMs != m_nLastSkewMs) OutputDebugFormat("grid: skew %lld ms at %lld ms\n", static_cast<long long>(skewMs), static_cast<long long>(gridMs));
     m_nLastSkewMs = skewMs;
+}
+
+RecordedClock CGridController::GetRecordedClock() const {
+    const int selected = SelectedTile();
+    if (selected < 0 || selected >= TileCount()) return m_line.start;
+    const Tile& tile = *m_tiles[static_cast<size_t>(selected)];
+    const RecordedClock& own = tile.File().clock;
+    if (!own.IsKnown() || own.kind != m_line.start.kind || tile.runSpans.empty()) return m_line.start;
+    return RecordedClock{own.kind, own.startMs - tile.Span().offsetMs};
+}
+
+std::vector<LineFile> CGridController::FilesOnLine() const {
+    std::vector<LineFile> files;
+    for (const std::unique_ptr<Tile>& tile : m_tiles) {
+        for (size_t i = 0; i < tile->run.size() && i < tile->runSpans.size(); ++i) {
+            const CameraFile& file = tile->run[i];
+            files.push_back({QFileInfo(file.path).absoluteFilePath(), tile->index, tile->runSpans[i].offsetMs,
+                             tile->runSpans[i].durationMs, file.clock});
+        }
+    }
+    return files;
+}
+
+QString CGridController::SnapshotFolder(int camera) const {
+    const QString file = TileFile(camera);
+    return file.isEmpty() ? QString() : FolderOfPath(file);
 }

@@ -4,6 +4,7 @@
 #include "shell/main_dlg.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QPainter>
 #include <cstdio>
 #include <new>
@@ -232,6 +233,26 @@ void CMainDlg::PlayStartFile(const QString& path, int64_t startMs) {
     m_wndPlay.m_strDropFolder = FolderOfPath(path);
     m_nStartPositionMs = startMs;
     PostMessage(WM_COMMAND, ID_PLAY_DROPPED_FILE, 0);
+}
+
+CSessionView::Hooks CMainDlg::SessionHooks() {
+    return {[this] { return m_pPlayer.get(); }, [this] { return CurrentFileAbsolute(); },
+            [this] { return ShownPositionMs(); }, [this] { return SnapshotFolder(); },
+            [this](int64_t targetMs) { SeekOrRetry(targetMs); }};
+}
+
+QString CMainDlg::CurrentFileAbsolute() const {
+    return m_strCurFile.isEmpty() ? QString() : QFileInfo(m_strCurFile).absoluteFilePath();
+}
+
+CPlaybackView& CMainDlg::ShownPlayback() {
+    if (IsGridShown()) return *m_pGrid;
+    return m_sessionView;
+}
+
+const CPlaybackView& CMainDlg::ShownPlayback() const {
+    if (IsGridShown()) return *m_pGrid;
+    return m_sessionView;
 }
 
 bool CMainDlg::GetPlayingFile(QString& path, int64_t& positionMs) const {

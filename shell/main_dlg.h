@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <QTimer>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -34,6 +35,7 @@ class CKeyShortcuts;
 #include "shell/camera_reader.h"
 #include "shell/clip_marks.h"
 #include "shell/main_dlg_notifier.h"
+#include "shell/session_view.h"
 
 constexpr platform::UINT IDD_MAIN_DLG = 134;
 
@@ -77,7 +79,10 @@ public:
     // kept within the file, playing or paused (as a release of the position slider seeks).
     // StepVolume moves the volume slider and the master volume by whole steps, ending a mute.
     void SeekBy(int deltaMs);
-    int64_t ShownPositionMs() const;
+    // What plays, as the review tools see it: the grid while one is shown, else the session's
+    // file (nothing opened when none plays).
+    CPlaybackView& ShownPlayback();
+    const CPlaybackView& ShownPlayback() const;
     void StepVolume(int steps);
     // Whether the keyboard of this top-level window is the player's: the main window, or the
     // video pane while it is a full-screen window of its own.
@@ -154,6 +159,7 @@ protected:
     void OnPlaylistPlay();
     void OnToggleFullScreen();
     void OnSnapshot();
+    void TakeSnapshots(bool everyCamera);
     void OnPlayDroppedFile();
     void OnNothing() {}
     // The session's notification: the file has played out.
@@ -162,6 +168,8 @@ protected:
     void ShowSpeed(int speed);
     QString SnapshotFolder();
     void LaunchConverter();
+    // Starts the converter with the arguments made for its path and the language.
+    void StartConverter(const std::function<QStringList(const QString&, uint32_t)>& argumentsFor);
 
     // The camera grid (main_dlg_grid.cpp). While it plays, the transport commands are its own:
     // true when the id was handled so.
@@ -169,10 +177,8 @@ protected:
     void PlayCameras(const std::vector<std::vector<CameraFile>>& cameras, int source);
     void GoOnIntoCameraRun(const QString& path, const std::vector<CameraFile>& run);
     bool IsGridShown() const;
-    bool SeekGridBy(int deltaMs);
     void CloseGrid();
     void OnGridEnded();
-    void OnGridSnapshot(bool everyTile);
 
     // Position thread (main_dlg_position.cpp).
     void StartPositionThread();
@@ -235,6 +241,11 @@ protected:
     // From OnInitDialog until OnDestroy, after the position thread has ended: that thread reads its
     // length and position, which are atomics.
     std::unique_ptr<CGridController> m_pGrid;
+    // The session's file as the review tools see it (ShownPlayback).
+    CSessionView m_sessionView{SessionHooks()};
+    CSessionView::Hooks SessionHooks();
+    int64_t ShownPositionMs() const;
+    QString CurrentFileAbsolute() const;
     // Reads the files given together, and a camera's files beside the one playing, off this thread.
     CCameraReader m_cameraReader;
 

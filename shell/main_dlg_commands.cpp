@@ -211,9 +211,8 @@ int64_t CMainDlg::ShownPositionMs() const {
 }
 
 void CMainDlg::SeekBy(int deltaMs) {
-    if (SeekGridBy(deltaMs)) return;
-    if (!m_pPlayer || !m_pPlayer->IsOpened()) return;
-    SeekOrRetry(main_panel::RelativeSeekTarget(ShownPositionMs(), m_pPlayer->GetDuration(), deltaMs));
+    CPlaybackView& shown = ShownPlayback();
+    if (shown.IsOpened()) shown.SeekTo(main_panel::RelativeSeekTarget(shown.GetPosition(), shown.GetDuration(), deltaMs));
 }
 
 // Through the slider, as a drag of it would, so the slider, the master volume and the next mute
@@ -263,31 +262,43 @@ QString CMainDlg::SnapshotFolder() {
     return QString();
 }
 
-// Paused or playing, the picture shown is taken; a second one in the same second gets a name of
-// its own. The status bar names the file saved for a moment. A refused snapshot (no picture,
-// unwritable folder) leaves no file.
-void CMainDlg::OnSnapshot() {
-    const QString folder = SnapshotFolder();
-    if (folder.isEmpty() || !m_pPlayer) return;
+void CMainDlg::OnSnapshot() { TakeSnapshots(false); }
+
+// Paused or playing, the picture shown is taken: the selected camera's, or every camera's. A second
+// one in the same second and folder gets a name of its own. The status bar names the last file
+// saved for a moment. A refused snapshot (no picture, unwritable folder) leaves no file.
+void CMainDlg::TakeSnapshots(bool everyCamera) {
+    CPlaybackView& shown = ShownPlayback();
     const std::time_t now = std::time(nullptr);
     std::tm local{};
-    if (!::localtime_r(&now, &local)) return;
-    const QString path = main_panel::FreeSnapshotPath(folder, local, [](const QString& candidate) {
-        return QFileInfo::exists(candidate);
-    });
-    if (!m_pPlayer->TakeSnapshot(QFile::encodeName(path).constData())) return;
-    m_wndStatus.ShowNotice(PaneText(main_panel::kSnapshotSavedText) + QStringLiteral(": ") + path);
+    if (!shown.IsOpened() || !::localtime_r(&now, &local)) return;
+    QString saved;
+    for (int camera = 0; camera < shown.CameraCount(); ++camera) {
+        if (!everyCamera && camera != shown.SelectedCamera()) continue;
+        const QString folder = shown.SnapshotFolder(camera);
+        if (folder.isEmpty()) continue;
+        const QString path = main_panel::FreeSnapshotPath(folder, local, [](const QString& candidate) {
+            return QFileInfo::exists(candidate);
+        });
+        if (shown.TakeSnapshot(camera, QFile::encodeName(path).constData())) saved = path;
+    }
+    if (!saved.isEmpty()) m_wndStatus.ShowNotice(PaneText(main_panel::kSnapshotSavedText) + QStringLiteral(": ") + saved);
 }
 
 // The tool is started and left alone; a missing tool is not reported. It gets the playing file
 // with its absolute path, as it starts in a folder of its own, and the clip marked in it.
 void CMainDlg::LaunchConverter() {
-    const QString self = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
     const bool playing = m_pPlayer && m_pPlayer->IsOpened();
-    const QString file = playing ? QFileInfo(m_strCurFile).absoluteFilePath() : QString();
+    const QString file = playing ? CurrentFileAbsolute() : QString();
     const auto stretch = playing ? m_marks.Stretch(m_pPlayer->GetDuration()) : std::nullopt;
-    const QStringList arguments = main_panel::ConverterArguments(
-        main_panel::ConverterPath(self), LanguageStore::Global().CurrentLanguage(), file, stretch);
+    StartConverter([&](const QString& converterPath, uint32_t languageId) {
+        return main_panel::ConverterArguments(converterPath, languageId, file, stretch);
+    });
+}
+
+void CMainDlg::StartConverter(const std::function<QStringList(const QString&, uint32_t)>& argumentsFor) {
+    const QString self = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
+    const QStringList arguments = argumentsFor(main_panel::ConverterPath(self), LanguageStore::Global().CurrentLanguage());
     std::vector<std::string> argv;
     for (const QString& argument : arguments) argv.push_back(QFile::encodeName(argument).toStdString());
     const std::string program = ConverterProgram(self);
