@@ -198,6 +198,7 @@ void CMainDlg::OpenAndPlay(const QString& path, int source, bool replay) {
     }
     if (!replay && path != m_strCurFile) ClearClipMarks();
     if (!replay) m_strCurFile = path;
+    m_gridCameras.clear();
     m_pPlayer->Play();
     m_wndStatus.SetFileName(path);
     ShowStrip(m_wndCtrl.m_btnPlay, 1);
@@ -211,6 +212,7 @@ void CMainDlg::ReportOpenFailure(const QString& path) {
     const std::string reason = m_pPlayer ? m_pPlayer->GetOpenError() : std::string();
     ReplacePlayer(false);
     m_strCurFile.clear();
+    m_gridCameras.clear();
     CMProgress& slider = m_wndCtrl.m_sliderSeek;
     slider.SetPos(0);
     slider.m_nMax = 0;

@@ -237,6 +237,9 @@ protected:
     std::unique_ptr<CGridController> m_pGrid;
     // Reads the files given together, and a camera's files beside the one playing, off this thread.
     CCameraReader m_cameraReader;
+    // The cameras of the last grid opened, which Play opens again once the grid has played to its
+    // end or was stopped, as it does a single file; none once a single file is opened.
+    CCameraReader::Cameras m_gridCameras;
 
     // The keys, active from OnInitDialog until OnDestroy.
     std::unique_ptr<CKeyShortcuts> m_pKeyShortcuts;

@@ -149,6 +149,7 @@ void CMainDlg::ApplySpeed() {
 void CMainDlg::OnPlayPause() {
     if (!m_pPlayer) {
         if (!m_strCurFile.isEmpty()) OpenAndPlay(m_strCurFile, m_nSource, true);
+        else if (!m_gridCameras.empty()) PlayCameras(CCameraReader::Cameras(m_gridCameras), m_nSource);
         return;
     }
     if (!m_pPlayer->IsOpened()) return;

@@ -34,6 +34,7 @@ void CMainDlg::PlayCameras(const std::vector<std::vector<CameraFile>>& cameras, 
     ReplacePlayer(false);
     QStringList failures;
     const bool opened = m_pGrid->Open(cameras, &failures);
+    m_gridCameras = opened ? cameras : CCameraReader::Cameras{};
     if (opened) {
         m_strCurFile.clear();
         m_wndStatus.SetFileName(m_pGrid->TileFile(0));

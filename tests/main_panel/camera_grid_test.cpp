@@ -1,8 +1,9 @@
 // The camera grid in the main panel: a camera's files with an hour between them play on without
-// waiting out the hour.
+// waiting out the hour, and a grid played to its end plays again, as a single file does.
 
 #include <gtest/gtest.h>
 
+#include "panels/command_ids.h"
 #include "tests/main_panel/main_panel_test_support.h"
 #include "tests/support/fixtures.h"
 
@@ -46,6 +47,18 @@ TEST_F(CameraGrid, a_gap_between_a_cameras_files_is_passed_over_at_once) {
     ASSERT_TRUE(PumpUntil([&] { return panel.GridFiles() == QStringList{first}; })) << "one tile, the first file";
     EXPECT_TRUE(PumpUntil([&] { return panel.GridFiles() == QStringList{second}; }, 20'000))
         << "the second file at once after the first";
+}
+
+// Played to its end, the grid goes; Play brings it back from the start, with every camera.
+TEST_F(CameraGrid, a_grid_played_to_its_end_plays_again) {
+    const QStringList files{Recording("front.rec", 0), Recording("back.rec", 500)};
+    TestPanel panel;
+    panel.PlayFiles(files, CMainDlg::kSourceOpenButton);
+    ASSERT_TRUE(PumpUntil([&] { return panel.GridFiles() == files; }));
+    ASSERT_TRUE(PumpUntil([&] { return panel.GridFiles().isEmpty(); }, 20'000)) << "the grid's end";
+    panel.Command(ID_PLAY_PAUSE);
+    EXPECT_TRUE(PumpUntil([&] { return panel.GridFiles() == files; })) << "Play opens the grid again";
+    EXPECT_TRUE(PumpUntil([&] { return panel.GridFiles().isEmpty(); }, 20'000)) << "and it plays to its end";
 }
 
 }  // namespace
