@@ -4,6 +4,7 @@
 #include "shell/main_dlg.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QPainter>
 #include <cstdio>
 #include <new>
@@ -228,8 +229,9 @@ void CMainDlg::ShowNoFile() {
     m_wndPlay.m_bFullScreenAllowed = 0;
 }
 
-void CMainDlg::PlayStartFile(const QString& path, int64_t startMs) {
+void CMainDlg::PlayStartFile(const QString& path, int64_t startMs, const ClipMarks& marks) {
     if (path.isEmpty()) return;
+    m_startMarks = marks;
     m_wndPlay.m_strDropFile = path;
     m_wndPlay.m_strDropFolder = FolderOfPath(path);
     m_nStartPositionMs = startMs;
@@ -241,6 +243,20 @@ bool CMainDlg::GetPlayingFile(QString& path, int64_t& positionMs) const {
     path = m_strCurFile;
     positionMs = m_pPlayer->GetPosition();
     return true;
+}
+
+bool CMainDlg::GetOpenFiles(QStringList& paths, int64_t& positionMs) const {
+    paths.clear();
+    QString playing;
+    if (GetPlayingFile(playing, positionMs)) {
+        paths << QFileInfo(playing).absoluteFilePath();
+        return true;
+    }
+    if (!IsGridShown()) return false;
+    for (const auto& camera : m_gridCameras)
+        for (const CameraFile& file : camera) paths << QFileInfo(file.path).absoluteFilePath();
+    positionMs = m_pGrid->GetPosition();
+    return !paths.isEmpty();
 }
 
 void CMainDlg::SeekOrRetry(int64_t targetMs) {
