@@ -5,6 +5,7 @@
 #include <QToolTip>
 #include <algorithm>
 
+#include "panels/pane_texts.h"
 #include "shell/clock_zone_setting.h"
 #include "shell/playback_view.h"
 
@@ -56,6 +57,15 @@ std::optional<int64_t> PreviousActivityStart(const ActivityTimeline& timeline, i
         if (span.kind == TimelineSpanKind::Activity && span.startMs < positionMs - kBackSlackMs) found = span.startMs;
     }
     return found;
+}
+
+QString StripHoverText(const ActivityTimeline& timeline, const RecordedClock& clock, int64_t atMs, int64_t slackMs,
+                       const QString& noRecording) {
+    const QString time = clock.IsKnown() ? ShownClockText(clock, atMs) : OffsetText(atMs);
+    const bool inGap = std::any_of(timeline.spans.begin(), timeline.spans.end(), [&](const TimelineSpan& span) {
+        return span.kind == TimelineSpanKind::Gap && atMs + slackMs >= span.startMs && atMs - slackMs < span.endMs;
+    });
+    return inGap ? time + QStringLiteral("  ") + noRecording : time;
 }
 
 StripContent StripContentOf(const CPlaybackView* shown) {
@@ -123,7 +133,8 @@ bool CActivityStrip::event(QEvent* event) {
     if (event->type() != QEvent::ToolTip) return QWidget::event(event);
     const auto* help = static_cast<QHelpEvent*>(event);
     const int64_t atMs = StripMsForX(help->pos().x(), m_nDurationMs, width());
-    const QString text = m_clock.IsKnown() ? ShownClockText(m_clock, atMs) : OffsetText(atMs);
-    QToolTip::showText(help->globalPos(), text, this);
+    const int64_t pixelMs = width() > 0 ? m_nDurationMs / width() : 0;
+    const QString noRecording = ExtraPaneText(kNoRecordingExtraEntry, "no recording");
+    QToolTip::showText(help->globalPos(), StripHoverText(m_timeline, m_clock, atMs, pixelMs, noRecording), this);
     return true;
 }

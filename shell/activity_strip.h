@@ -7,6 +7,7 @@
 // User-interface thread only; a timer asks what is playing (one session, or the camera grid's
 // selected tile) for what is known so far.
 
+#include <QString>
 #include <QTimer>
 
 class QPainter;
@@ -40,6 +41,12 @@ int64_t StripMsForX(int x, int64_t durationMs, int width);
 // stretch it is in), or of the last one before it; nothing when there is none.
 std::optional<int64_t> NextActivityStart(const ActivityTimeline& timeline, int64_t positionMs);
 std::optional<int64_t> PreviousActivityStart(const ActivityTimeline& timeline, int64_t positionMs);
+
+// What hovering the strip at atMs says: the recorded time there (the offset when the clock is not
+// known), and over a stretch without frames, noRecording after it. A stretch within slackMs of
+// atMs counts: one narrower than a pixel is drawn wider than it is.
+QString StripHoverText(const ActivityTimeline& timeline, const RecordedClock& clock, int64_t atMs, int64_t slackMs,
+                       const QString& noRecording);
 
 // Draws a timeline of a file durationMs long into area: the part walked so far, activity, gaps,
 // damage and the marked clip.

@@ -479,6 +479,19 @@ int64_t CGridController::GridMomentNow(uint64_t nowMs) {
     return WallMomentAt(nowMs);
 }
 
+// Every tile in a gap of its run: the grid goes on from the next footage of any, where that tile
+// starts and the grid waits for its first picture (StartTile).
+int64_t CGridController::PassSharedGap(int64_t gridMs, uint64_t nowMs) {
+    std::vector<std::vector<GridTileSpan>> runs;
+    for (const auto& tile : m_tiles) runs.push_back(tile->runSpans);
+    const int64_t nextMs = PastSharedGap(runs, gridMs, m_line.lengthMs);
+    if (nextMs == gridMs) return gridMs;
+    OutputDebugFormat("grid: no footage from %lld ms, on at %lld ms\n", static_cast<long long>(gridMs),
+                      static_cast<long long>(nextMs));
+    Anchor(nextMs, nowMs);
+    return nextMs;
+}
+
 CGridController::Tile* CGridController::ReferenceTile(uint64_t nowMs) {
     const auto leads = [&](const Tile& tile) {
         return tile.running && !tile.Ended() && tile.pendingSeekMs < 0 && nowMs - tile.runningSinceMs >= kReferenceAfterMs;
@@ -520,7 +533,8 @@ bool CGridController::EveryTileLanded(int64_t gridMs) const {
 void CGridController::Look() {
     if (!IsOpen()) return;
     const uint64_t now = TickMs64();
-    const int64_t gridMs = std::clamp<int64_t>(GridMomentNow(now), 0, m_line.lengthMs);
+    int64_t gridMs = std::clamp<int64_t>(GridMomentNow(now), 0, m_line.lengthMs);
+    if (m_bPlaying) gridMs = PassSharedGap(gridMs, now);
     m_nPositionMs = gridMs;
     for (auto& tile : m_tiles) {
         KeepTileInStep(*tile, gridMs, now);

@@ -4,7 +4,8 @@
 // files (camera_runs.h) as one timeline: its session plays the file that covers the grid's moment
 // and moves on to the next file when the moment does. The grid's position is ms from the earliest
 // start (grid_clock.h); a tile whose footage does not cover that moment shows "no recording" and
-// waits, paused, until it does. The selected tile is heard, the others play silent.
+// waits, paused, until it does. When no tile has footage, the grid goes on at once to the next
+// footage of any tile. The selected tile is heard, the others play silent.
 //
 // Keeping in step: a timer on the user-interface thread reads every session's position. The grid's
 // moment is that of a reference tile that has been playing a while (the selected one when it can
@@ -112,6 +113,7 @@ private:
     void TellSelectedFile();
     void Look();
     int64_t GridMomentNow(uint64_t nowMs);
+    int64_t PassSharedGap(int64_t gridMs, uint64_t nowMs);
     int64_t WallMomentAt(uint64_t nowMs) const;
     Tile* ReferenceTile(uint64_t nowMs);
     bool AwaitsLanding(const Tile** underWay) const;

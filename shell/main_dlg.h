@@ -55,14 +55,14 @@ public:
 
     // A file named on the command line (an absolute path): played once the window exists, as a
     // file dropped on the picture, so that its snapshots go to its own folder; from startMs on
-    // when that is above 0 (a restart reopening the file where it was).
-    void PlayStartFile(const QString& path, int64_t startMs = 0);
+    // when that is above 0, with marks marked (a restart reopening the file as it was).
+    void PlayStartFile(const QString& path, int64_t startMs = 0, const ClipMarks& marks = {});
     // Several files (the command line, the open dialog) play side by side as a camera grid, in step
     // by their clocks (main_dlg_grid.cpp); a single one plays as any file does.
     // Folders among paths are cameras' folders, and files of one camera that follow on from each
     // other play as one timeline in one tile (camera_runs.h). Several files or a folder are read
-    // first, off this thread: they start playing once read.
-    void PlayFiles(const QStringList& paths, int source);
+    // first, off this thread: they start playing once read, a grid from startMs on.
+    void PlayFiles(const QStringList& paths, int source, int64_t startMs = 0);
     // The file playing alone goes on through the other files its camera left in its folder, before
     // and after it, as a grid of one tile; nothing when the folder holds none.
     void PlayCameraRun();
@@ -74,6 +74,9 @@ public:
     QStringList GridFiles() const;
     // The file being played and where it is; false when no file plays.
     bool GetPlayingFile(QString& path, int64_t& positionMs) const;
+    // Every file open, absolute: the one playing, or every file of every camera of the grid; and
+    // where it is (the file's position or the grid's moment). False when nothing is open.
+    bool GetOpenFiles(QStringList& paths, int64_t& positionMs) const;
 
     // The keyboard's own steps, which no button has. SeekBy moves the playing position by deltaMs,
     // kept within the file, playing or paused (as a release of the position slider seeks).
@@ -174,7 +177,7 @@ protected:
     // The camera grid (main_dlg_grid.cpp). While it plays, the transport commands are its own:
     // true when the id was handled so.
     bool OnGridCommand(platform::WParam id);
-    void PlayCameras(const std::vector<std::vector<CameraFile>>& cameras, int source);
+    void PlayCameras(const std::vector<std::vector<CameraFile>>& cameras, int source, int64_t startMs = 0);
     void GoOnIntoCameraRun(const QString& path, const std::vector<CameraFile>& run);
     bool IsGridShown() const;
     void CloseGrid();
@@ -218,6 +221,8 @@ protected:
     // goes, until a seek there is taken.
     int64_t m_nStartPositionMs = 0;
     QTimer m_startSeekTimer;
+    // The marks a restart asked the start file to have, until it has opened.
+    ClipMarks m_startMarks;
     int m_nStartSeekTries = 0;
 
     // Pictures shown by every session, counted only when kPictureCountVariable is set and printed
@@ -248,6 +253,9 @@ protected:
     QString CurrentFileAbsolute() const;
     // Reads the files given together, and a camera's files beside the one playing, off this thread.
     CCameraReader m_cameraReader;
+    // The cameras of the last grid opened, which Play opens again once the grid has played to its
+    // end or was stopped, as it does a single file; none once a single file is opened.
+    CCameraReader::Cameras m_gridCameras;
 
     // The keys, active from OnInitDialog until OnDestroy.
     std::unique_ptr<CKeyShortcuts> m_pKeyShortcuts;

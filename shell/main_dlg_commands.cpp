@@ -17,6 +17,7 @@
 #include "panels/command_ids.h"
 #include "language/language_store.h"
 #include "panels/pane_texts.h"
+#include "shell/activity_strip.h"
 #include "shell/main_dlg.h"
 #include "shell/main_dlg_rules.h"
 
@@ -149,6 +150,7 @@ void CMainDlg::ApplySpeed() {
 void CMainDlg::OnPlayPause() {
     if (!m_pPlayer) {
         if (!m_strCurFile.isEmpty()) OpenAndPlay(m_strCurFile, m_nSource, true);
+        else if (!m_gridCameras.empty()) PlayCameras(CCameraReader::Cameras(m_gridCameras), m_nSource);
         return;
     }
     if (!m_pPlayer->IsOpened()) return;
@@ -238,9 +240,15 @@ void CMainDlg::OnToggleFullScreen() { m_wndPlay.ToggleFullScreen(); }
 
 void CMainDlg::OnPlayDroppedFile() {
     const int64_t startMs = std::exchange(m_nStartPositionMs, 0);
+    const ClipMarks marks = std::exchange(m_startMarks, ClipMarks{});
     if (m_wndPlay.m_strDropFile.isEmpty()) return;
     OpenAndPlay(m_wndPlay.m_strDropFile, kSourceDropped);
-    if (startMs <= 0 || !m_pPlayer || !m_pPlayer->IsOpened()) return;
+    if (!m_pPlayer || !m_pPlayer->IsOpened()) return;
+    if (marks.Any()) {
+        m_marks = marks;
+        if (m_pActivityStrip) m_pActivityStrip->SetMarks(m_marks);
+    }
+    if (startMs <= 0) return;
     m_nStartPositionMs = startMs;
     m_nStartSeekTries = 0;
     m_startSeekTimer.start();

@@ -16,24 +16,25 @@
 
 using namespace platform;
 
-void CMainDlg::PlayFiles(const QStringList& paths, int source) {
+void CMainDlg::PlayFiles(const QStringList& paths, int source, int64_t startMs) {
     if (paths.size() == 1 && !QFileInfo(paths.first()).isDir()) {
         OpenAndPlay(paths.first(), source);
         return;
     }
     m_cameraReader.Read([paths](const ReadStopped& stopped) { return CamerasOf(paths, stopped); },
-                        [this, source](const CCameraReader::Cameras& cameras) {
+                        [this, source, startMs](const CCameraReader::Cameras& cameras) {
                             if (cameras.size() == 1 && cameras.front().size() == 1) OpenAndPlay(cameras.front().front().path, source);
-                            else if (!cameras.empty()) PlayCameras(cameras, source);
+                            else if (!cameras.empty()) PlayCameras(cameras, source, startMs);
                         });
 }
 
-void CMainDlg::PlayCameras(const std::vector<std::vector<CameraFile>>& cameras, int source) {
+void CMainDlg::PlayCameras(const std::vector<std::vector<CameraFile>>& cameras, int source, int64_t startMs) {
     if (!m_pGrid) return;
     m_startSeekTimer.stop();
     ReplacePlayer(false);
     QStringList failures;
     const bool opened = m_pGrid->Open(cameras, &failures);
+    m_gridCameras = opened ? cameras : CCameraReader::Cameras{};
     if (opened) {
         m_strCurFile.clear();
         ClearClipMarks();
@@ -43,6 +44,7 @@ void CMainDlg::PlayCameras(const std::vector<std::vector<CameraFile>>& cameras, 
         ShowStrip(m_wndCtrl.m_btnPlay, 1);
         m_wndPlay.m_bFullScreenAllowed = 1;
         m_nSource = source;
+        if (startMs > 0) m_pGrid->SeekTo(startMs);
     } else {
         ShowNoFile();
     }

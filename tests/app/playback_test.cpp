@@ -1225,7 +1225,7 @@ TEST_F(GridTest, ACamerasFilesPlayOneAfterAnotherInItsTile) {
     EXPECT_EQ(SanitizerReports(), "");
 }
 
-// R while camera 1's first file plays alone: the player goes on through the gap into the camera's
+// R while camera 1's first file plays alone: the player goes on past the gap into the camera's
 // next file, where the file alone would have ended, and the status bar names that file. The first
 // file lasts long enough to be playing still when R comes on a busy machine.
 TEST_F(GridTest, RGoesOnFromThePlayingFileIntoItsCamerasNextFile) {
@@ -1239,11 +1239,10 @@ TEST_F(GridTest, RGoesOnFromThePlayingFileIntoItsCamerasNextFile) {
     ParkPointer();
     EXPECT_TRUE(WaitForColourAt(middle, IsBandColour, "run_key_first_file")) << "the first file goes on";
     const QImage firstFile = Screenshot("run_key_first_name");
-    EXPECT_TRUE(WaitForColourAt(middle, Colour::Black, "run_key_gap", (kFirstSeconds + 5) * 1000))
-        << "the gap after the first file";
+    EXPECT_TRUE(Eventually([&] { return Differs(firstFile, Screenshot("run_key_next_name"), StatusText()); },
+                           (kFirstSeconds + 5) * 1000))
+        << "the status bar names the camera's next file";
     EXPECT_TRUE(WaitForColourAt(middle, IsBandColour, "run_key_next_file")) << "the camera's next file" << Log();
-    EXPECT_TRUE(Eventually([&] { return Differs(firstFile, Screenshot("run_key_next_name"), StatusText()); }))
-        << "the status bar names the file now playing";
     EXPECT_EQ(SanitizerReports(), "");
 }
 

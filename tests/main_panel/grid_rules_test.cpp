@@ -79,6 +79,31 @@ TEST(GridClock, ARunShowsTheFileThatCoversTheMomentAndGapsBetweenItsFiles) {
     EXPECT_TRUE(RunGaps({{0, 10000}}, 10000).empty());
 }
 
+TEST(GridClock, AGapEveryCameraSharesIsPassedOverAtOnceToTheNextFootageOfAny) {
+    // Camera 1: hourly files 0-2 min and 60-62 min; camera 2: 30-31 min, and an empty file at 45 min.
+    constexpr int64_t kMinute = 60'000;
+    const std::vector<GridTileSpan> camera1{{0, 2 * kMinute}, {60 * kMinute, 2 * kMinute}};
+    const std::vector<GridTileSpan> camera2{{30 * kMinute, kMinute}, {45 * kMinute, 0}};
+    const int64_t length = 62 * kMinute;
+    struct Case {
+        const char* what;
+        std::vector<std::vector<GridTileSpan>> runs;
+        int64_t gridMs;
+        int64_t expected;
+    };
+    const Case cases[] = {
+        {"in footage", {camera1}, kMinute, kMinute},
+        {"a camera's gap between its files", {camera1}, 2 * kMinute, 60 * kMinute},
+        {"deep in the gap", {camera1}, 59 * kMinute, 60 * kMinute},
+        {"the other camera has footage", {camera1, camera2}, 30 * kMinute, 30 * kMinute},
+        {"to the other camera's footage first", {camera1, camera2}, 2 * kMinute, 30 * kMinute},
+        {"an empty file is no footage", {camera1, camera2}, 31 * kMinute, 60 * kMinute},
+        {"the line's end", {camera1}, length, length},
+        {"nothing follows: the line's end", {{{0, kMinute}}}, 2 * kMinute, length},
+    };
+    for (const Case& c : cases) EXPECT_EQ(PastSharedGap(c.runs, c.gridMs, length), c.expected) << c.what;
+}
+
 TEST(CameraRuns, TheCameraIsTheNameWithoutItsTimeStamp) {
     struct Case {
         const char* name;

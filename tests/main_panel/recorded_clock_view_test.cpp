@@ -5,9 +5,11 @@
 #include <QApplication>
 #include <QCursor>
 #include <QDialog>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTimer>
+#include <QToolTip>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -176,6 +178,40 @@ TEST(ActivityStrip, keys_jump_to_the_start_of_the_next_and_previous_activity) {
     EXPECT_EQ(StripXForMs(40'000, 30'000, 600), 600);
     EXPECT_EQ(StripMsForX(150, 30'000, 600), 7'500);
     EXPECT_EQ(StripXForMs(1'000, 0, 600), 0);
+}
+
+TEST(ActivityStrip, hovering_a_stretch_without_frames_says_no_recording) {
+    ActivityTimeline timeline;
+    timeline.spans = {{TimelineSpanKind::Activity, 2'000, 4'000}, {TimelineSpanKind::Gap, 10'000, 70'000}};
+    const RecordedClock unknown;
+    const QString none = QStringLiteral("no recording");
+    struct Case {
+        int64_t atMs;
+        int64_t slackMs;
+        QString text;
+    } cases[] = {
+        {3'000, 0, "0:00:03"},                    // activity is recorded
+        {9'999, 0, "0:00:09"},
+        {10'000, 0, "0:00:10  no recording"},
+        {69'999, 0, "0:01:09  no recording"},
+        {70'000, 0, "0:01:10"},                   // recorded again
+        {9'950, 100, "0:00:09  no recording"},    // within a pixel of a gap drawn wider
+    };
+    for (const Case& c : cases) EXPECT_EQ(StripHoverText(timeline, unknown, c.atMs, c.slackMs, none), c.text) << c.atMs;
+
+    // The strip's own hover text, in the current language.
+    QWidget bar;
+    bar.resize(400, 60);
+    QWidget slider(&bar);
+    slider.setGeometry(0, 30, 300, 10);
+    CActivityStrip strip(bar, slider, [&] { return StripContent{true, timeline, 100'000, unknown}; });
+    bar.show();
+    ASSERT_TRUE(PumpUntil([&] { return strip.isVisible() && strip.Timeline().spans.size() == 2; }));
+    const QPoint inGap(120, 2);  // 40 s of 100 s
+    QHelpEvent hover(QEvent::ToolTip, inGap, strip.mapToGlobal(inGap));
+    QCoreApplication::sendEvent(&strip, &hover);
+    EXPECT_TRUE(QToolTip::text().endsWith(QStringLiteral("no recording"))) << QToolTip::text().toStdString();
+    QToolTip::hideText();
 }
 
 TEST(ActivityStrip, shows_only_over_the_slider_and_only_with_a_file) {
