@@ -186,6 +186,12 @@ int64_t ClockTextToPosition(const TypedClock& typed, const RecordedClock& clock,
 
 }  // namespace
 
+RecordedClock RecordedClock::WithoutJumpAt(int64_t positionMs) const {
+    RecordedClock clock = *this;
+    std::erase_if(clock.jumps, [positionMs](const ClockJump& jump) { return jump.atMs == positionMs; });
+    return clock;
+}
+
 int64_t RecordedClock::AtMs(int64_t positionMs) const {
     int64_t clockMs = startMs + positionMs;
     for (const ClockJump& jump : jumps) {

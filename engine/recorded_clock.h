@@ -33,8 +33,8 @@ struct RecordedClock {
     bool IsKnown() const { return kind != ClockKind::None; }
     // The clock at a position; from a jump's position on, the clock shows where it was set to.
     int64_t AtMs(int64_t positionMs) const;
-    // The clock just before the jump at a position took effect.
-    int64_t BeforeJumpAtMs(int64_t positionMs) const { return AtMs(positionMs - 1) + 1; }
+    // The clock as it would run on had it not been set at positionMs: what it showed just before.
+    RecordedClock WithoutJumpAt(int64_t positionMs) const;
 };
 
 // Stamps between 1990-01-01 and 2100-01-01 (ms since 1970) read as dates.

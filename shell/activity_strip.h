@@ -1,12 +1,14 @@
 #pragma once
 // A thin strip along the position slider that shows where in the file something moves, where the
-// recording has no frames and where it was damaged, drawn as the background walk finds them.
-// Hovering it shows the recorded time (or the offset) at the pointer. It also answers where the
+// recording has no frames, where it was damaged and where the recorder's clock was set back, drawn
+// as the background walk finds them. Hovering it shows the recorded time (or the offset) at the
+// pointer, and at a clock's jump the times it was set from and to. It also answers where the
 // next and the previous activity start, for the keys that jump there.
 //
 // User-interface thread only; a timer asks what is playing (one session, or the camera grid's
 // selected tile) for what is known so far.
 
+#include <QString>
 #include <QTimer>
 
 class QPainter;
@@ -41,8 +43,12 @@ int64_t StripMsForX(int x, int64_t durationMs, int width);
 std::optional<int64_t> NextActivityStart(const ActivityTimeline& timeline, int64_t positionMs);
 std::optional<int64_t> PreviousActivityStart(const ActivityTimeline& timeline, int64_t positionMs);
 
+// What hovering the strip at x shows: at a clock's jump (within a few pixels), what the clock was
+// set from and to; elsewhere the recorded time there, or the offset when the clock is unknown.
+QString StripHoverText(const StripContent& content, int x, int width);
+
 // Draws a timeline of a file durationMs long into area: the part walked so far, activity, gaps,
-// damage and the marked clip.
+// damage, the clock's jumps and the marked clip.
 void PaintTimeline(QPainter& painter, const QRect& area, const ActivityTimeline& timeline, int64_t durationMs,
                    const ClipMarks& marks);
 
