@@ -19,7 +19,8 @@ extern "C" {
 using namespace record_format;
 using namespace record_tests;
 
-namespace {
+// Named, as the unity build puts the reader's test files together.
+namespace clock_set_back {
 
 constexpr int64_t kSetBackAtMs = 3000;  // into the recording; a key frame's time
 
@@ -115,4 +116,4 @@ TEST_P(ClockSetBackTest, seeks_before_and_after_the_jump_land_on_the_frames_aske
 INSTANTIATE_TEST_SUITE_P(SetBacks, ClockSetBackTest, ::testing::ValuesIn(kSetBacks),
                          [](const auto& info) { return std::string(info.param.name); });
 
-}  // namespace
+}  // namespace clock_set_back
