@@ -29,6 +29,7 @@ struct SetBack {
     int64_t stepMs;
 };
 const SetBack kSetBacks[] = {{"summer_time_ends", -3'600'000}, {"time_server_corrects", -3'000}};
+void PrintTo(const SetBack& setBack, std::ostream* out) { *out << setBack.name; }
 
 struct Packet {
     int stream;
