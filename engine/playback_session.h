@@ -47,7 +47,7 @@ public:
     int Attach(platform::WindowHandle videoWindow, platform::WindowHandle notifyWindow);
     int OpenFile(const char* path);
     const std::string& GetOpenError() const { return m_openError; }
-    RecordedClock GetRecordedClock() const { return m_recordedClock; }
+    RecordedClock GetRecordedClock() const;
     ActivityTimeline GetActivity() const;
     const std::string& GetFilePath() const { return m_strFilePath; }
     int Play();

@@ -331,9 +331,16 @@ int CPlaybackSession::TakeSnapshot(const char* path) {
     // The kept copy's own size: the picture as shown. The size found at opening may be the
     // decoder's coded size (rows beyond the picture) or a header's, which can differ from the
     // stream's or be 0.
-    const SnapshotEvidence evidence{m_recordedClock, m_nSnapPictureMs, m_strFilePath};
+    const SnapshotEvidence evidence{GetRecordedClock(), m_nSnapPictureMs, m_strFilePath};
     return WriteSnapshotJpeg(m_pSnapFrame, m_pSnapFrame->width, m_pSnapFrame->height, path,
                              MakeSnapshotExifSegment(evidence));
+}
+
+// The clock at position 0 is known at opening; its jumps back as the walk finds them.
+RecordedClock CPlaybackSession::GetRecordedClock() const {
+    RecordedClock clock = m_recordedClock;
+    if (m_pInput) clock.jumps = m_pInput->ClockJumps();
+    return clock;
 }
 
 ActivityTimeline CPlaybackSession::GetActivity() const {
