@@ -134,6 +134,11 @@ private:
     void SleepUntilPictureDue(uint32_t intervalMs);
     bool WaitForItsSound(int64_t pictureMs, bool heldAtGate);
     int64_t PresentationDelayMs() const;
+    bool StartsAPlace(int serial) const;
+    bool StartAPlace(int64_t pictureMs, int serial, bool* showFirst);
+    bool AwaitTheHeldSound(int serial);
+    bool LetTheSoundGoOnceShown(uint64_t presentsBefore, int serial);
+    void LetTheSoundGo(int serial);
 
     void AudioThread();
     void DropSoundOfTheOldPlace();
@@ -143,6 +148,8 @@ private:
     bool HoldUnheardSound(int64_t frameMs, int serial);
     bool SoundGoesUnheard() const;
     bool WriteGatheredBlock(int serial);
+    bool HoldTheFirstSoundOfAPlace(int serial);
+    bool SoundHeldForItsPicture(int serial) const;
     bool PlayOutTheEnd();
     bool WriteEndOfSound();
     void WriteSoundBlock();
@@ -307,4 +314,14 @@ private:
 
     std::function<void(int64_t)> m_pictureObserver;
     CHeardAudioClock m_heardClock;
+
+    // The start of a place: the opening, or a seek's landing. Its first sound and its first
+    // picture start together: the audio thread holds the first block of a place, and tells its
+    // time here, until the video thread lets it go, at once when the first picture is due
+    // after that sound, otherwise once the picture has reached the screen. Counted by seek
+    // serial, so a seek made meanwhile ends the hold.
+    std::atomic<int> m_nHeldSoundSerial{-1};  // the place whose first sound is held; audio thread
+    std::atomic<int64_t> m_nHeldSoundMs{0};   // the held block's first sample, ms; audio thread
+    std::atomic<int> m_nSoundLetGoSerial{-1};  // the place whose sound may be written; video thread
+    int m_nSoundHeldForSerial = -1;  // audio thread only: the place whose first sound it has held
 };

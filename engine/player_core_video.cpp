@@ -227,12 +227,19 @@ bool CPlaybackSession::ShowPicture(AVFrame* frame, int64_t packetDts, int serial
     const bool heldAtGate = !m_hRunEvent.IsSignalled();
     if (!m_hRunEvent.IsSignalled()) m_bRebaseRenderClock = true;  // held by a pause or a seek
     if (!PassGate(m_hRunEvent)) return false;
-    if (!WaitForItsSound(m_nVideoClockMs, heldAtGate)) return false;
+    bool showFirst = false;
+    if (StartsAPlace(serial)) {
+        if (!StartAPlace(m_nVideoClockMs, serial, &showFirst)) return false;
+    } else if (!WaitForItsSound(m_nVideoClockMs, heldAtGate)) {
+        return false;
+    }
     // A seek came while the picture waited, or is asked for and not yet made: the picture is from
     // the old place (and held by a pause, it must not take the step meant for the target's).
     if (serial != m_nSeekSerial || m_bSeekRequest) return true;
+    const uint64_t presentsBefore = m_pRender->PresentCount();
     const bool keepRunning = PresentPicture(frame, pictureTs, packetDts);
     m_nShownSerial = serial;
+    if (showFirst && keepRunning) return LetTheSoundGoOnceShown(presentsBefore, serial);
     return keepRunning;
 }
 

@@ -169,6 +169,11 @@ platform::Rect CD3DRender::FitPictureInClient(const platform::Rect& client, uint
     return platform::Rect{client.left, y, client.right, y + newHeight};
 }
 
+bool CD3DRender::HasShownSince(uint64_t presents) const {
+    if (!m_bStarted || m_bStop) return true;
+    return m_nPresents > presents && platform::HasVideoTargetPainted(m_hWnd);
+}
+
 // ---- producer side ----
 
 bool CD3DRender::IsReadablePicture(const AVFrame* frame, int width, int height) const {

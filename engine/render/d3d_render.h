@@ -58,6 +58,9 @@ public:
     // the one before.
     uint64_t PresentCount() const { return m_nPresents; }
     uint64_t PaintWaitCount() const { return m_nPaintWaits; }
+    // Any thread. Whether more than `presents` pictures have been presented and the window has
+    // painted the last of them; true when the renderer is not running, as it shows nothing.
+    bool HasShownSince(uint64_t presents) const;
 
     // The largest rectangle of `client` with the picture's aspect ratio, centred. Empty, at the
     // client's top-left corner, when the client or the picture has no area.
