@@ -1,0 +1,47 @@
+#pragma once
+// The judgements the activity finder makes on frame sizes, as functions of plain values, so they
+// can be checked against their table of cases without a walk.
+//
+// A predicted frame's size in a still scene depends on more than the scene: on the time since the
+// frame before it and on the encoder's settings. Cameras change both while recording: a night mode
+// drops to 5-12 pictures a second for hours, a reconfigured camera changes its bit rate. Neither
+// may read as movement. How much the frames grow when the pictures come further apart is the
+// encoder's own affair (a constant-rate encoder spends the same bytes per second on fewer frames;
+// a quality-driven one may spend more bytes per second, or the same per frame), so no scale turns
+// one pace into another: the finder learns the still scene's level again at each lasting change
+// of pace. A changed setting shows in every frame, key frames too, and movement hardly changes a
+// key frame (it is the whole picture either way): a key frame well above the one before lifts the
+// quiet level with it.
+
+#include <cstdint>
+#include <span>
+
+// The short level over the quiet level, to start a stretch of movement and to keep it going.
+constexpr double kActivityEnterRatio = 1.6;
+constexpr double kActivityLeaveRatio = 1.25;
+// A tiny quiet level's jitter is no movement, whatever its ratio.
+constexpr double kActivityMinRiseBytes = 48;
+// Frame intervals within this factor of each other are one pace: the jitter of a camera's clock
+// and of the time stamps' rounding stays inside it, a night mode's drop to 12 or fewer pictures
+// from 25 lies outside it, and so does a single dropped frame.
+constexpr double kSamePaceRatio = 1.5;
+// A key frame this much larger than the one before says the encoder's settings changed.
+constexpr double kKeyFrameStepRatio = 1.5;
+
+// Whether two frame intervals (or paces) in ms are one pace. Unknown (0 or less) agrees with
+// anything.
+bool IsSamePace(int64_t aMs, int64_t bMs);
+
+// The pace of the last few pictures: the median of their intervals in ms (the lower middle one for
+// an even count), so a dropped frame or a late one does not move it; 0 for none.
+int64_t RecentPaceMs(std::span<const int64_t> intervalsMs);
+
+// The still scene's level (bytes of a predicted frame) after a key frame of keyBytes, when the key
+// frame before it had previousKeyBytes (0 when none). A step up of every frame's size is a changed
+// setting, not movement; a smaller or similar key frame changes nothing (a quieter scene shows in
+// the predicted frames at once).
+double QuietAfterKeyFrame(double quietBytes, double previousKeyBytes, double keyBytes);
+
+// Whether the short level (bytes of the last fraction of a second's predicted frames) stands far
+// enough above the quiet level to be movement: to start a stretch, or to keep an active one going.
+bool ReadsAsMoving(double shortBytes, double quietBytes, bool active);
