@@ -34,7 +34,7 @@ void ActivityFinder::AddFrame(int64_t timeMs, bool video, bool keyFrame, uint32_
     if (video) {
         const bool onPace = FollowPace(timeMs);
         if (keyFrame) {
-            LiftQuietToKeyFrame(timeMs, double(bytes));
+            NoteKeyFrame(timeMs, double(bytes));
         } else if (onPace) {
             TrackLevels(timeMs, double(bytes));
         }
@@ -79,27 +79,28 @@ bool ActivityFinder::FollowPace(int64_t timeMs) {
         m_paceMs = recentMs;
     } else if (!IsSamePace(recentMs, m_paceMs)) {
         m_paceMs = recentMs;
-        // Nothing is known of what moved across the change.
-        if (m_active) CloseStretch();
-        m_anyDelta = false;
-        m_encoderFresh = true;
+        StartLevelsAfresh(true);
     }
     return IsSamePace(intervalMs, m_paceMs);
 }
 
-// A changed setting makes key frames larger with everything else. A stretch that began since the
-// key frame before and is no movement against the lifted level was that step, not movement, and
-// is dropped.
-void ActivityFinder::LiftQuietToKeyFrame(int64_t timeMs, double bytes) {
-    if (m_anyDelta) {
-        const double lifted = QuietAfterKeyFrame(m_quietLevel, m_lastKeyBytes, bytes);
-        if (lifted > m_quietLevel) {
-            if (m_active && m_activeStartMs > m_lastKeyMs && !ReadsAsMoving(m_shortLevel, lifted, true)) m_active = false;
-            m_quietLevel = lifted;
-        }
+// A key frame that grew with every other frame says the encoder's settings changed. A stretch that
+// began since the key frame before was that change, not movement: it is dropped.
+void ActivityFinder::NoteKeyFrame(int64_t timeMs, double bytes) {
+    if (IsSettingsStep(m_lastKeyBytes, bytes)) {
+        if (m_active && m_activeStartMs > m_lastKeyMs) m_active = false;
+        StartLevelsAfresh(false);
     }
     m_lastKeyMs = timeMs;
     m_lastKeyBytes = bytes;
+}
+
+// The encoder works to new settings or at a new frame rate: the levels are learned again, and
+// nothing is known of what moved across the change.
+void ActivityFinder::StartLevelsAfresh(bool settle) {
+    if (m_active) CloseStretch();
+    m_anyDelta = false;
+    m_encoderFresh = settle;
 }
 
 void ActivityFinder::TrackLevels(int64_t timeMs, double bytes) {

@@ -6,11 +6,15 @@
 // second) and the quiet level of the scene (which falls at once to a quieter scene and rises
 // slowly, so night noise becomes the new quiet), and calls a stretch active while the short level
 // stands well above the quiet one. Key frames say nothing about movement (their size is the whole
-// picture's) and are left out of the levels. Ratios rather than byte counts keep the rule for any
-// picture size and bit rate. A lasting change of frame rate starts the levels afresh, and a key
-// frame that grew with every other frame lifts the quiet level (engine/record/activity_rules.h says
-// why); a frame that comes off the pace (after a dropped frame, or the first ones at a new rate) is
-// not judged.
+// picture's) and are left out of the levels, and so are the predicted frames just after them,
+// which the encoder shapes more than the scene. Ratios rather than byte counts keep the rule for
+// any picture size and bit rate.
+//
+// A lasting change of frame rate, and a change of the encoder's settings (seen in its key frames),
+// change every frame's size by the encoder's own measure: the levels start afresh then and learn
+// the encoder's first seconds without judging them (engine/record/activity_rules.h says why). A
+// frame that comes off the pace (after a dropped frame, or the first ones at a new rate) is not
+// judged.
 //
 // It also notes the stretches the timeline has no frames for (the recorder stopped) and those it
 // lost to damage.
@@ -71,7 +75,8 @@ public:
 private:
     void NoteHole(int64_t timeMs, bool afterDamage);
     bool FollowPace(int64_t timeMs);
-    void LiftQuietToKeyFrame(int64_t timeMs, double bytes);
+    void NoteKeyFrame(int64_t timeMs, double bytes);
+    void StartLevelsAfresh(bool settle);
     void TrackLevels(int64_t timeMs, double bytes);
     void CloseStretch();
     void Publish(TimelineSpan span);

@@ -25,9 +25,8 @@ int64_t RecentPaceMs(std::span<const int64_t> intervalsMs) {
     return sorted[(count - 1) / 2];
 }
 
-double QuietAfterKeyFrame(double quietBytes, double previousKeyBytes, double keyBytes) {
-    if (previousKeyBytes <= 0 || keyBytes < previousKeyBytes * kKeyFrameStepRatio) return quietBytes;
-    return quietBytes * keyBytes / previousKeyBytes;
+bool IsSettingsStep(double previousKeyBytes, double keyBytes) {
+    return previousKeyBytes > 0 && keyBytes >= previousKeyBytes * kKeyFrameStepRatio;
 }
 
 bool ReadsAsMoving(double shortBytes, double quietBytes, bool active) {

@@ -4,14 +4,14 @@
 //
 // A predicted frame's size in a still scene depends on more than the scene: on the time since the
 // frame before it and on the encoder's settings. Cameras change both while recording: a night mode
-// drops to 5-12 pictures a second for hours, a reconfigured camera changes its bit rate. Neither
-// may read as movement. How much the frames grow when the pictures come further apart is the
-// encoder's own affair (a constant-rate encoder spends the same bytes per second on fewer frames;
-// a quality-driven one may spend more bytes per second, or the same per frame), so no scale turns
-// one pace into another: the finder learns the still scene's level again at each lasting change
-// of pace. A changed setting shows in every frame, key frames too, and movement hardly changes a
-// key frame (it is the whole picture either way): a key frame well above the one before lifts the
-// quiet level with it.
+// drops to 5-12 pictures a second for hours, a reconfigured camera changes its bit rate or quality.
+// Neither may read as movement. How much the predicted frames grow or shrink then is the encoder's
+// own affair (a constant-rate encoder spends the same bytes per second on fewer frames; a
+// quality-driven one may spend more per second, or start coding the sensor's noise and grow a
+// hundredfold), so no scale turns one pace or setting into another: the finder learns the still
+// scene's level afresh at each lasting change. A change of pace shows in the frames' times. A
+// changed setting shows in the key frames too, which movement hardly changes (a key frame codes
+// the whole picture, moving or not: a box crossing a tenth of the picture moved it by 2%).
 
 #include <cstdint>
 #include <span>
@@ -26,7 +26,7 @@ constexpr double kActivityMinRiseBytes = 48;
 // from 25 lies outside it, and so does a single dropped frame.
 constexpr double kSamePaceRatio = 1.5;
 // A key frame this much larger than the one before says the encoder's settings changed.
-constexpr double kKeyFrameStepRatio = 1.5;
+constexpr double kKeyFrameStepRatio = 1.2;
 
 // Whether two frame intervals (or paces) in ms are one pace. Unknown (0 or less) agrees with
 // anything.
@@ -36,11 +36,10 @@ bool IsSamePace(int64_t aMs, int64_t bMs);
 // an even count), so a dropped frame or a late one does not move it; 0 for none.
 int64_t RecentPaceMs(std::span<const int64_t> intervalsMs);
 
-// The still scene's level (bytes of a predicted frame) after a key frame of keyBytes, when the key
-// frame before it had previousKeyBytes (0 when none). A step up of every frame's size is a changed
-// setting, not movement; a smaller or similar key frame changes nothing (a quieter scene shows in
-// the predicted frames at once).
-double QuietAfterKeyFrame(double quietBytes, double previousKeyBytes, double keyBytes);
+// Whether a key frame of keyBytes after one of previousKeyBytes (0 when none) says the encoder's
+// settings changed: every frame's size steps up with it. A smaller key frame says nothing that the
+// predicted frames do not (a quieter scene shows in them at once).
+bool IsSettingsStep(double previousKeyBytes, double keyBytes);
 
 // Whether the short level (bytes of the last fraction of a second's predicted frames) stands far
 // enough above the quiet level to be movement: to start a stretch, or to keep an active one going.
