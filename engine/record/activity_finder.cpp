@@ -19,7 +19,7 @@ void ActivityFinder::Reset() {
     m_anyVideo = false;
     m_lastKeyMs = INT64_MIN;
     m_lastKeyBytes = 0;
-    m_encoderFresh = true;
+    m_settleNext = true;
     m_settleUntilMs = INT64_MIN;
     m_intervalCount = 0;
     m_paceMs = 0;
@@ -79,17 +79,19 @@ bool ActivityFinder::FollowPace(int64_t timeMs) {
         m_paceMs = recentMs;
     } else if (!IsSamePace(recentMs, m_paceMs)) {
         m_paceMs = recentMs;
-        StartLevelsAfresh(true);
+        StartLevelsAfresh(/*encoderSettles=*/true);
     }
     return IsSamePace(intervalMs, m_paceMs);
 }
 
 // A key frame that grew with every other frame says the encoder's settings changed. A stretch that
-// began since the key frame before was that change, not movement: it is dropped.
+// began since the key frame before was that change, not movement: it is dropped. The encoder keeps
+// its frame rate and has been running, so no settling time is given: a stream's first key frame
+// is often smaller than the next ones, and settling there would hide the next seconds' movement.
 void ActivityFinder::NoteKeyFrame(int64_t timeMs, double bytes) {
     if (IsSettingsStep(m_lastKeyBytes, bytes)) {
         if (m_active && m_activeStartMs > m_lastKeyMs) m_active = false;
-        StartLevelsAfresh(false);
+        StartLevelsAfresh(/*encoderSettles=*/false);
     }
     m_lastKeyMs = timeMs;
     m_lastKeyBytes = bytes;
@@ -97,10 +99,10 @@ void ActivityFinder::NoteKeyFrame(int64_t timeMs, double bytes) {
 
 // The encoder works to new settings or at a new frame rate: the levels are learned again, and
 // nothing is known of what moved across the change.
-void ActivityFinder::StartLevelsAfresh(bool settle) {
+void ActivityFinder::StartLevelsAfresh(bool encoderSettles) {
     if (m_active) CloseStretch();
     m_anyDelta = false;
-    m_encoderFresh = settle;
+    m_settleNext = encoderSettles;
 }
 
 void ActivityFinder::TrackLevels(int64_t timeMs, double bytes) {
@@ -108,7 +110,7 @@ void ActivityFinder::TrackLevels(int64_t timeMs, double bytes) {
     // quality-driven encoder refreshes the noise in them, which makes them larger for a moment; a
     // constant-rate one pays for the key frame's bytes, which makes them smaller. Outside a stretch
     // they leave the levels as they are, and they do not start them.
-    const bool afterKey = m_lastKeyMs != INT64_MIN && timeMs - m_lastKeyMs < kAfterKeyMs;
+    const bool afterKey = m_lastKeyMs != INT64_MIN && timeMs >= m_lastKeyMs && timeMs - m_lastKeyMs < kAfterKeyMs;
     if (afterKey && !m_active) {
         m_lastDeltaMs = timeMs;
         return;
@@ -117,8 +119,8 @@ void ActivityFinder::TrackLevels(int64_t timeMs, double bytes) {
         m_anyDelta = true;
         m_firstDeltaMs = m_lastDeltaMs = timeMs;
         m_shortLevel = m_quietLevel = bytes;
-        if (m_encoderFresh) m_settleUntilMs = timeMs + kSettleMs;
-        m_encoderFresh = false;
+        if (m_settleNext) m_settleUntilMs = timeMs + kSettleMs;
+        m_settleNext = false;
         return;
     }
     const int64_t elapsedMs = std::clamp<int64_t>(timeMs - m_lastDeltaMs, 1, 1000);
@@ -130,7 +132,8 @@ void ActivityFinder::TrackLevels(int64_t timeMs, double bytes) {
     const int64_t riseMs = std::clamp<int64_t>(timeMs - m_firstDeltaMs, kQuietFirstRiseMs, kQuietRiseMs);
     const bool quieter = m_shortLevel < m_quietLevel;
     m_quietLevel += (m_shortLevel - m_quietLevel) * Step(elapsedMs, quieter ? kQuietFallMs : riseMs);
-    if (timeMs < m_settleUntilMs) m_quietLevel = m_shortLevel;
+    // (A clock set back is not taken for the settling seconds.)
+    if (timeMs < m_settleUntilMs && m_settleUntilMs - timeMs <= kSettleMs) m_quietLevel = m_shortLevel;
 
     const bool moving = ReadsAsMoving(m_shortLevel, m_quietLevel, m_active);
     if (moving && !m_active) {

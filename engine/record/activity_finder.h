@@ -11,9 +11,10 @@
 // any picture size and bit rate.
 //
 // A lasting change of frame rate, and a change of the encoder's settings (seen in its key frames),
-// change every frame's size by the encoder's own measure: the levels start afresh then and learn
-// the encoder's first seconds without judging them (engine/record/activity_rules.h says why). A
-// frame that comes off the pace (after a dropped frame, or the first ones at a new rate) is not
+// change every frame's size by the encoder's own measure: the levels start afresh then
+// (engine/record/activity_rules.h says why). At the start and at a new frame rate, the encoder's
+// rate control takes its first seconds to settle, and they are learned from without being judged.
+// A frame that comes off the pace (after a dropped frame, or the first ones at a new rate) is not
 // judged.
 //
 // It also notes the stretches the timeline has no frames for (the recorder stopped) and those it
@@ -76,7 +77,7 @@ private:
     void NoteHole(int64_t timeMs, bool afterDamage);
     bool FollowPace(int64_t timeMs);
     void NoteKeyFrame(int64_t timeMs, double bytes);
-    void StartLevelsAfresh(bool settle);
+    void StartLevelsAfresh(bool encoderSettles);
     void TrackLevels(int64_t timeMs, double bytes);
     void CloseStretch();
     void Publish(TimelineSpan span);
@@ -87,8 +88,8 @@ private:
     bool m_anyDelta = false;
     int64_t m_lastDeltaMs = 0;
     int64_t m_firstDeltaMs = 0;
-    bool m_encoderFresh = true;  // the next levels learned are the encoder's first at its frame rate
-    int64_t m_settleUntilMs = INT64_MIN;
+    bool m_settleNext = true;  // the next levels learned are the encoder's first at its frame rate
+    int64_t m_settleUntilMs = INT64_MIN;  // the quiet level is the short level before this
     int64_t m_lastKeyMs = INT64_MIN;
     double m_lastKeyBytes = 0;  // 0 while no key frame is known
     bool m_anyVideo = false;
