@@ -23,6 +23,7 @@ void ActivityFinder::Reset() {
     m_settleUntilMs = INT64_MIN;
     m_intervalCount = 0;
     m_paceMs = 0;
+    m_otherPaceSinceMs = INT64_MIN;
     m_walkedMs = -1;
     m_complete = false;
     platform::CsGuard guard(m_csPublished);
@@ -61,8 +62,9 @@ void ActivityFinder::NoteHole(int64_t timeMs, bool afterDamage) {
 
 // Returns whether the frame at timeMs came at the pace the levels were learned at. A lasting
 // change of pace makes every predicted frame larger or smaller by the encoder's own measure, so
-// the levels start afresh at the new pace; the frames before the recent pace shows the change,
-// and single late ones, are not judged.
+// the levels start afresh at the new pace; the frames before it has lasted, and single late ones,
+// are not judged. A camera dropping frames at random in low light moves the recent pace for a
+// frame or two, which is no lasting change.
 bool ActivityFinder::FollowPace(int64_t timeMs) {
     const bool measured = m_anyVideo && timeMs > m_lastVideoMs;
     const int64_t intervalMs = measured ? timeMs - m_lastVideoMs : 0;
@@ -75,10 +77,14 @@ bool ActivityFinder::FollowPace(int64_t timeMs) {
     }
     m_intervalsMs[m_intervalCount++] = intervalMs;
     const int64_t recentMs = RecentPaceMs(std::span<const int64_t>(m_intervalsMs.data(), m_intervalCount));
-    if (m_paceMs == 0) {
+    if (m_paceMs == 0 || IsSamePace(recentMs, m_paceMs)) {
+        if (m_paceMs == 0) m_paceMs = recentMs;
+        m_otherPaceSinceMs = INT64_MIN;
+    } else if (m_otherPaceSinceMs == INT64_MIN) {
+        m_otherPaceSinceMs = timeMs;
+    } else if (timeMs - m_otherPaceSinceMs >= kPaceHoldMs) {
         m_paceMs = recentMs;
-    } else if (!IsSamePace(recentMs, m_paceMs)) {
-        m_paceMs = recentMs;
+        m_otherPaceSinceMs = INT64_MIN;
         StartLevelsAfresh(/*encoderSettles=*/true);
     }
     return IsSamePace(intervalMs, m_paceMs);

@@ -62,6 +62,7 @@ public:
     static constexpr int64_t kShortestMs = 400;     // shorter ones are a frame's accident
     static constexpr int64_t kGapMs = 3000;         // no frame for this long is a gap
     static constexpr size_t kPaceIntervals = 5;     // the recent pace is the median of these
+    static constexpr int64_t kPaceHoldMs = 1000;    // a recent pace that lasts this long is the pace
 
     // Forgets everything, for a new walk. Not while another thread calls Snapshot.
     void Reset();
@@ -97,6 +98,7 @@ private:
     std::array<int64_t, kPaceIntervals> m_intervalsMs{};  // the last ones, oldest first
     size_t m_intervalCount = 0;
     int64_t m_paceMs = 0;  // frame interval the levels were learned at; 0 while unknown
+    int64_t m_otherPaceSinceMs = INT64_MIN;  // since when the recent pace differs from it
     double m_shortLevel = 0;  // bytes
     double m_quietLevel = 0;  // bytes
     bool m_active = false;

@@ -4,7 +4,7 @@
 // each predicted frame about four times larger at 5 pictures a second than at 25, a quality-driven
 // one that starts coding the noise nearly thirty times larger; a lowered quantiser made predicted
 // frames ten times larger and key frames 40% larger; movement through a tenth of the picture made
-// predicted frames three times larger.
+// predicted frames three times larger. A camera in low light also drops frames at random.
 
 #include <gtest/gtest.h>
 
@@ -16,11 +16,13 @@
 
 namespace {
 
-// From fromMs to toMs the camera sends a picture every intervalMs, a key frame every 2 s.
+// From fromMs to toMs the camera sends a picture every intervalMs, a key frame every 2 s; in low
+// light it drops a share of the predicted frames at random.
 struct Stretch {
     int64_t fromMs, toMs;
     int64_t intervalMs;
     uint32_t deltaBytes, keyBytes;
+    double droppedShare = 0;
 };
 
 struct SceneCase {
@@ -48,12 +50,14 @@ bool Within(const std::vector<TimelineSpan>& spans, int64_t timeMs) {
     return false;
 }
 
-// Each frame's size wanders by up to a tenth, as a noisy still scene's do.
-uint32_t Wander(uint32_t bytes, uint32_t* seed) {
+// A repeatable draw between 0 and 1.
+double Draw(uint32_t* seed) {
     *seed = *seed * 1'103'515'245u + 12'345u;
-    const double factor = 0.9 + 0.2 * double((*seed >> 16) % 1000) / 1000.0;
-    return uint32_t(bytes * factor);
+    return double((*seed >> 16) % 1000) / 1000.0;
 }
+
+// Each frame's size wanders by up to a tenth, as a noisy still scene's do.
+uint32_t Wander(uint32_t bytes, uint32_t* seed) { return uint32_t(bytes * (0.9 + 0.2 * Draw(seed))); }
 
 std::vector<TimelineSpan> ActivityOf(const SceneCase& scene) {
     ActivityFinder finder;
@@ -63,6 +67,7 @@ std::vector<TimelineSpan> ActivityOf(const SceneCase& scene) {
         for (int64_t timeMs = stretch.fromMs; timeMs < stretch.toMs; timeMs += stretch.intervalMs) {
             const bool key = timeMs >= nextKeyMs;
             if (key) nextKeyMs = timeMs - timeMs % kKeyEveryMs + kKeyEveryMs;
+            if (!key && Draw(&seed) < stretch.droppedShare) continue;
             uint32_t bytes = key ? stretch.keyBytes : stretch.deltaBytes;
             if (!key && Within(scene.movements, timeMs)) bytes *= 3;
             finder.AddFrame(timeMs, true, key, Wander(bytes, &seed), false);
@@ -99,6 +104,10 @@ const SceneCase kScenes[] = {
      {{0, 70'000, 40, 1000, 20'000}, {70'000, 100'000, 200, 4000, 30'000}},
      {{kActivity, 80'000, 84'000}},
      {{kActivity, 80'000, 84'000}}},
+    {"frames_dropped_at_random_in_low_light",
+     {{0, 60'000, 40, 1000, 20'000, 0.3}},
+     {{kActivity, 20'000, 24'000}, {kActivity, 40'000, 44'000}},
+     {{kActivity, 20'000, 24'000}, {kActivity, 40'000, 44'000}}},
     {"quantiser_lowered_at_a_key_frame",
      {{0, 40'000, 40, 300, 20'000}, {40'000, 80'000, 40, 3000, 28'000}},
      {{kActivity, 60'000, 64'000}},
