@@ -47,7 +47,7 @@ public:
     int Attach(platform::WindowHandle videoWindow, platform::WindowHandle notifyWindow);
     int OpenFile(const char* path);
     const std::string& GetOpenError() const { return m_openError; }
-    RecordedClock GetRecordedClock() const { return m_recordedClock; }
+    RecordedClock GetRecordedClock() const;
     ActivityTimeline GetActivity() const;
     const std::string& GetFilePath() const { return m_strFilePath; }
     int Play();
@@ -86,6 +86,7 @@ private:
     void StartWorkers();
     // Lets the video thread present one more picture and hold it there.
     void HoldAtNextPicture();
+    void ResumeFromHeldPicture();
     bool Fail(std::string reason);
 
     // The one way down, from any state: the workers end first, then what they used is released.
@@ -129,6 +130,7 @@ private:
     void SyncThread();
     bool SyncWithAudio();
     SyncDelays ChooseDelaysAtNormalSpeed();
+    bool AwaitDelaysChosenFor(uint64_t intervalCount);
     void SleepUntilPictureDue(uint32_t intervalMs);
     bool WaitForItsSound(int64_t pictureMs, bool heldAtGate);
     int64_t PresentationDelayMs() const;
@@ -246,6 +248,9 @@ private:
     std::atomic<int> m_nSeekSerial{0};
     // The serial of the last picture presented: behind m_nSeekSerial until a seek shows its picture.
     std::atomic<int> m_nShownSerial{0};
+    // Time in ms of the picture last handed to the renderer, -1 before the first: held, it is
+    // the position. Written by the video thread, read by any.
+    std::atomic<int64_t> m_nShownPictureMs{-1};
     std::atomic<int64_t> m_nLandVideoMs{0};  // target on the video clock, ms
     std::atomic<int64_t> m_nLandAudioMs{0};  // the same instant on the audio clock, ms
     std::atomic<int> m_bAudioLanding{0};     // audio before m_nLandAudioMs is still discarded
@@ -282,9 +287,15 @@ private:
     int m_nAudioDecoderSerial = 0;
     int m_nSoundOutSerial = 0;  // the seek whose place the sound output holds sound of
 
-    // The video clock: presentation time in ms of the last decoded picture, 64-bit so that no
-    // stream's time stamps wrap it. Written by the video thread, read by the sync thread.
+    // The video clock: presentation time in ms of the last picture let through to its wait,
+    // 64-bit so that no stream's time stamps wrap it. Written by the video thread, read by the
+    // sync thread.
     std::atomic<int64_t> m_nVideoClockMs{0};
+    // The video thread counts each picture whose interval it has measured; the sync thread notes
+    // the count it saw before it chose the waits, so the wait a picture takes is chosen from its
+    // own interval, not the last picture's.
+    std::atomic<uint64_t> m_nIntervalsMeasured{0};
+    std::atomic<uint64_t> m_nIntervalsChosenFor{0};
     // No sound has been heard for a while of playing time: the pictures keep their own pace and
     // carry the position. Written by the sync thread.
     std::atomic<int> m_bSoundStopped{0};

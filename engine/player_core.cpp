@@ -197,6 +197,7 @@ void CPlaybackSession::StartWorkers() {
 
 int CPlaybackSession::Play() {
     if (!m_bOpened) return 0;
+    if (m_bStepMode) ResumeFromHeldPicture();
     m_hRunEvent.Set();
     m_bPlaying = 1;
     if (m_bStepMode) {
@@ -204,6 +205,18 @@ int CPlaybackSession::Play() {
         m_hStepEvent.Set();
     }
     return 1;
+}
+
+// Held at a picture (a step, a seek while paused), the sound thread has read on past it and let
+// that sound go unheard, as much as the picture's hold allows: played on from there, the sound
+// would start ahead of the picture on screen and the pictures would race to catch it up. The
+// sound is landed anew at the picture shown, as a seek there lands it, so both start from it.
+void CPlaybackSession::ResumeFromHeldPicture() {
+    const int64_t shownMs = m_nShownPictureMs;
+    if (!m_bHasAudio || !m_bHasVideo || shownMs < 0 || m_bEndNotified) return;
+    if (m_bSeekRequest || m_bAwaitKeyFrame) return;  // the seek under way lands both
+    m_nSeekTarget = std::clamp<int64_t>(shownMs, 0, m_nDurationMs.load());
+    m_bSeekRequest = 1;
 }
 
 void CPlaybackSession::Pause() {
@@ -284,8 +297,18 @@ int64_t CPlaybackSession::GetSeekTargetUnderWay() const {
 
 int64_t CPlaybackSession::GetDuration() const { return m_bRunning ? m_nDurationMs.load() : 0; }
 
+// Playing, the position is the sound's, which the pictures follow. Held, it is the picture on
+// screen, or the one a seek under way is bringing: the sound thread reads on past a held picture.
+// A seek asked for and not yet made is where playback is going, whatever the state.
 int32_t CPlaybackSession::GetPosition() const {
     if (!m_bRunning) return 0;
+    if (m_bSeekRequest) return static_cast<int32_t>(m_nSeekTarget.load());
+    if (!m_bPlaying && m_bHasVideo) {
+        const int64_t underWayMs = GetSeekTargetUnderWay();
+        if (underWayMs >= 0) return static_cast<int32_t>(underWayMs);
+        const int64_t shownMs = m_nShownPictureMs;
+        if (shownMs >= 0) return static_cast<int32_t>(shownMs);
+    }
     platform::CsGuard guard(m_csPosition);
     return m_nPosition;
 }
@@ -308,9 +331,16 @@ int CPlaybackSession::TakeSnapshot(const char* path) {
     // The kept copy's own size: the picture as shown. The size found at opening may be the
     // decoder's coded size (rows beyond the picture) or a header's, which can differ from the
     // stream's or be 0.
-    const SnapshotEvidence evidence{m_recordedClock, m_nSnapPictureMs, m_strFilePath};
+    const SnapshotEvidence evidence{GetRecordedClock(), m_nSnapPictureMs, m_strFilePath};
     return WriteSnapshotJpeg(m_pSnapFrame, m_pSnapFrame->width, m_pSnapFrame->height, path,
                              MakeSnapshotExifSegment(evidence));
+}
+
+// The clock at position 0 is known at opening; its jumps back as the walk finds them.
+RecordedClock CPlaybackSession::GetRecordedClock() const {
+    RecordedClock clock = m_recordedClock;
+    if (m_pInput) clock.jumps = m_pInput->ClockJumps();
+    return clock;
 }
 
 ActivityTimeline CPlaybackSession::GetActivity() const {
@@ -396,6 +426,7 @@ void CPlaybackSession::ReleaseDecodersAndInput() {
 void CPlaybackSession::ClearClocksAndDelays() {
     m_bAwaitKeyFrame = 0;
     m_nShownSerial = m_nSeekSerial.load();
+    m_nShownPictureMs = -1;
     m_bClockStarted = 0;
     m_bHasAudio = 0;
     m_bHasVideo = 0;

@@ -40,6 +40,7 @@ bool CPlaybackSession::SyncWithAudio() {
         speedCode = m_nSpeed;
     }
     const bool normalSpeed = !slowOrFast && m_bHasVideo;
+    const uint64_t intervalCount = m_nIntervalsMeasured;
     SyncDelays delays{m_nAudioDelay, m_nVideoDelay, false};
     if (normalSpeed) {
         m_hSyncGate.Reset();
@@ -51,6 +52,7 @@ bool CPlaybackSession::SyncWithAudio() {
     if (LimitDelays(&delays)) OutputDebugText("\n\nSYNC AV EXCEPTION \n\n");
     m_nAudioDelay = delays.audioDelayMs;
     m_nVideoDelay = delays.videoDelayMs;
+    m_nIntervalsChosenFor = intervalCount;
     if (normalSpeed) {
         m_hSyncGate.Set();
         platform::Sleep(kNormalSpeedPauseMs);
@@ -106,6 +108,22 @@ SyncDelays CPlaybackSession::ChooseDelaysAtNormalSpeed() {
 
 // Measured by the renderer, from the decision to show a picture to its paint; 0 without one.
 int64_t CPlaybackSession::PresentationDelayMs() const { return m_pRender ? m_pRender->PresentationDelayMs() : 0; }
+
+// Video thread, its picture's interval counted as intervalCount. The sync thread chooses the
+// waits every few ms; a picture waits for a choice made since its interval was measured, so a
+// rate that changes mid-file is followed from its first picture on. Paused, or once the sync
+// thread has ended at the end of the input, nothing more is chosen: the picture goes on with the
+// last choice. False when the session stops.
+bool CPlaybackSession::AwaitDelaysChosenFor(uint64_t intervalCount) {
+    constexpr uint64_t kLongestWaitMs = 20;  // a few of the sync thread's cycles
+    constexpr uint32_t kLookMs = 1;
+    if (!m_bHasAudio || !m_bHasVideo) return PassGate(m_hSyncGate);
+    const uint64_t giveUpMs = platform::TickMs64() + kLongestWaitMs;
+    while (m_nIntervalsChosenFor < intervalCount && m_hRunEvent.IsSignalled() && platform::TickMs64() < giveUpMs) {
+        if (m_hStopEvent.Wait(kLookMs)) return false;
+    }
+    return PassGate(m_hSyncGate);
+}
 
 // Video thread. The wait before a picture counts from when the previous one was due, so the
 // time spent decoding and presenting is not added to every interval (at four times speed that

@@ -204,6 +204,7 @@ bool CPlaybackSession::ShowPicture(AVFrame* frame, int64_t packetDts, int serial
     const uint32_t lastTs = m_nLastVideoTs;
     const int64_t sinceLastTs = lastTs == 0 ? pictureTs : pictureTs - lastTs;
     if (static_cast<int32_t>(VideoUnitsToMs(sinceLastTs)) > 0) platform::Sleep(kPictureAdvancePauseMs);
+    int32_t frameDelta = 0;  // stream units
     {
         platform::CsGuard guard(m_csDelta);
         if (m_bSeekResetsFrameDelta.exchange(0)) {
@@ -211,14 +212,17 @@ bool CPlaybackSession::ShowPicture(AVFrame* frame, int64_t packetDts, int serial
         } else {
             m_nFrameDelta = static_cast<int32_t>(pictureTs - lastTs);
         }
+        frameDelta = m_nFrameDelta;
     }
+    const uint64_t intervalCount = ++m_nIntervalsMeasured;
     m_nLastVideoTs = static_cast<uint32_t>(pictureTs);
+    if (!AwaitDelaysChosenFor(intervalCount)) return false;
     // Pictures are timed by when they are shown, not when they are decoded: B-frames come out of
-    // the decoder in display order, their decode stamps a reorder delay earlier.
+    // the decoder in display order, their decode stamps a reorder delay earlier. The clock moves
+    // on once this picture's wait is chosen, by how far the last one is from the sound.
     const int64_t presentationMs = PresentationMs(frame);
     m_nVideoClockMs = presentationMs != AV_NOPTS_VALUE ? presentationMs : VideoClockMs(pictureTs);
-    if (!PassGate(m_hSyncGate)) return false;
-    const uint32_t videoDelayMs = VideoDelayAtUseMs(m_nVideoDelay);
+    const uint32_t videoDelayMs = VideoDelayAtUseMs(m_nVideoDelay, static_cast<int32_t>(VideoUnitsToMs(frameDelta)));
     if (m_bHasAudio && m_bHasVideo) SleepUntilPictureDue(videoDelayMs);
     const bool heldAtGate = !m_hRunEvent.IsSignalled();
     if (!m_hRunEvent.IsSignalled()) m_bRebaseRenderClock = true;  // held by a pause or a seek
@@ -310,6 +314,7 @@ bool CPlaybackSession::PresentPicture(AVFrame* frame, int64_t pictureTs, int64_t
     }
     const int64_t shownMs = pictureMs != AV_NOPTS_VALUE ? pictureMs : VideoClockMs(pictureTs);
     if (pushed) OutputDebugFormat("picture handed on, position: %lld ms\n", static_cast<long long>(shownMs));
+    if (pushed) m_nShownPictureMs = shownMs;
     if (pushed && m_pictureObserver) m_pictureObserver(shownMs);
     if (m_bStepMode) {
         if (!m_hStepEvent.IsSignalled()) m_bRebaseRenderClock = true;

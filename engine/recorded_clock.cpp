@@ -137,28 +137,69 @@ bool EpochMsOf(const TypedClock& typed, ClockZone zone, int64_t* epochMs) {
     return true;
 }
 
-// The start's time of day in the zone shown, to which a typed time of day is compared.
-int64_t StartDayMs(const RecordedClock& clock, ClockZone zone) {
-    if (clock.kind == ClockKind::TimeOfDay) return clock.startMs;
-    ClockParts parts;
-    DatePartsAt(clock.startMs, zone, &parts);
-    return ((int64_t(parts.hour) * 60 + parts.minute) * 60 + parts.second) * 1000 + parts.millisecond;
+// A clock time's time of day in the zone shown, to which a typed time of day is compared.
+int64_t TimeOfDayMs(ClockKind kind, int64_t clockMs, ClockZone zone) {
+    int64_t dayMs = clockMs;
+    if (kind == ClockKind::DateTime) {
+        ClockParts parts;
+        DatePartsAt(clockMs, zone, &parts);
+        dayMs = ((int64_t(parts.hour) * 60 + parts.minute) * 60 + parts.second) * 1000 + parts.millisecond;
+    }
+    return dayMs - FloorDiv(dayMs, kMsPerDay) * kMsPerDay;
 }
 
-int64_t ClockTextToPosition(const TypedClock& typed, const RecordedClock& clock, ClockZone zone) {
+// Positions [fromMs, toMs) over which the recorder's clock runs on without a jump.
+struct ClockStretch {
+    int64_t fromMs, toMs;
+};
+
+// The stretches of a file durationMs long; the last one holds its end.
+std::vector<ClockStretch> ClockStretches(const RecordedClock& clock, int64_t durationMs) {
+    std::vector<ClockStretch> stretches;
+    int64_t fromMs = 0;
+    for (const ClockJump& jump : clock.jumps) {
+        if (jump.atMs > durationMs) break;
+        if (jump.atMs <= fromMs) continue;
+        stretches.push_back({fromMs, jump.atMs});
+        fromMs = jump.atMs;
+    }
+    stretches.push_back({fromMs, durationMs + 1});
+    return stretches;
+}
+
+// The first position of the stretch whose clock shows the typed time; -1 when none does.
+int64_t ClockTextToPosition(const TypedClock& typed, const RecordedClock& clock, ClockZone zone,
+                            const ClockStretch& stretch) {
+    const int64_t clockAtFromMs = clock.AtMs(stretch.fromMs);
+    int64_t positionMs = -1;
     if (typed.hasDate) {
         int64_t epochMs = 0;
         if (clock.kind != ClockKind::DateTime || !EpochMsOf(typed, zone, &epochMs)) return -1;
-        return epochMs - clock.startMs;
+        positionMs = stretch.fromMs + epochMs - clockAtFromMs;
+    } else {
+        int64_t ahead = typed.dayMs - TimeOfDayMs(clock.kind, clockAtFromMs, zone);
+        if (ahead < 0) ahead += kMsPerDay;
+        positionMs = stretch.fromMs + ahead;
     }
-    const int64_t startDayMs = StartDayMs(clock, zone);
-    const int64_t startOfDay = startDayMs - FloorDiv(startDayMs, kMsPerDay) * kMsPerDay;
-    int64_t ahead = typed.dayMs - startOfDay;
-    if (ahead < 0) ahead += kMsPerDay;
-    return ahead;
+    return positionMs >= stretch.fromMs && positionMs < stretch.toMs ? positionMs : -1;
 }
 
 }  // namespace
+
+RecordedClock RecordedClock::WithoutJumpAt(int64_t positionMs) const {
+    RecordedClock clock = *this;
+    std::erase_if(clock.jumps, [positionMs](const ClockJump& jump) { return jump.atMs == positionMs; });
+    return clock;
+}
+
+int64_t RecordedClock::AtMs(int64_t positionMs) const {
+    int64_t clockMs = startMs + positionMs;
+    for (const ClockJump& jump : jumps) {
+        if (jump.atMs > positionMs) break;
+        clockMs += jump.stepMs;
+    }
+    return clockMs;
+}
 
 RecordedClock ClockFromRecorderStamp(uint64_t stampMs) {
     if (stampMs >= uint64_t(kEarliestDateStampMs) && stampMs < uint64_t(kLatestDateStampMs)) {
@@ -208,20 +249,28 @@ std::string FormatClockIso8601(const RecordedClock& clock, int64_t positionMs, C
     return date + std::string(text) + FormatUtcOffset(parts.offsetMinutes);
 }
 
-int64_t ParseGoToTarget(const std::string& text, const RecordedClock& clock, ClockZone zone, int64_t durationMs) {
+std::vector<int64_t> ParseGoToTargets(const std::string& text, const RecordedClock& clock, ClockZone zone,
+                                      int64_t durationMs) {
     TextCursor cursor{text};
     cursor.SkipSpaces();
-    int64_t positionMs = -1;
     const bool offsetMarked = cursor.Eat('+');
     if (offsetMarked || !clock.IsKnown()) {
         cursor.SkipSpaces();
-        positionMs = ParseDuration(cursor);
-        if (!cursor.AtEnd()) return -1;
-    } else {
-        TypedClock typed;
-        if (!ParseClockText(cursor, &typed)) return -1;
-        positionMs = ClockTextToPosition(typed, clock, zone);
+        const int64_t positionMs = ParseDuration(cursor);
+        if (!cursor.AtEnd() || positionMs < 0 || positionMs > durationMs) return {};
+        return {positionMs};
     }
-    if (positionMs < 0 || positionMs > durationMs) return -1;
-    return positionMs;
+    TypedClock typed;
+    if (!ParseClockText(cursor, &typed)) return {};
+    std::vector<int64_t> positions;
+    for (const ClockStretch& stretch : ClockStretches(clock, durationMs)) {
+        const int64_t positionMs = ClockTextToPosition(typed, clock, zone, stretch);
+        if (positionMs >= 0) positions.push_back(positionMs);
+    }
+    return positions;
+}
+
+int64_t ParseGoToTarget(const std::string& text, const RecordedClock& clock, ClockZone zone, int64_t durationMs) {
+    const std::vector<int64_t> positions = ParseGoToTargets(text, clock, zone, durationMs);
+    return positions.empty() ? -1 : positions.front();
 }

@@ -1,9 +1,13 @@
 #include "engine/sync_delays.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kAssumedFramesPerSecond = 25;
-constexpr uint32_t kDelayLimitMs = 1000;
+constexpr uint32_t kAudioDelayLimitMs = 1000;
+// One picture a second, late by up to its own interval: the longest wait of a time line that works.
+constexpr uint32_t kVideoDelayLimitMs = 2000;
 constexpr uint32_t kVideoDelayFallbackMs = 35;
 constexpr uint32_t kVideoDelayAtUseLimitMs = 200;
 constexpr uint32_t kVideoDelayAtUseFallbackMs = 40;
@@ -15,9 +19,32 @@ constexpr uint32_t kUnknownIntervalMs = 40;
 constexpr int64_t kAimToleranceMs = 10;
 constexpr int32_t kAimStepMs = 5;
 
+// Intervals between pictures (ms) of the rates cameras record at. From 60 down to 12.5 pictures a
+// second the waits move a picture by a few ms at a time; below that, down to one a second, so few
+// pictures come that each must make up a share of the offset itself. Beyond the longest is no
+// picture rate but a gap in the time line.
+constexpr int32_t kShortestUsualIntervalMs = 16;
+constexpr int32_t kLongestUsualIntervalMs = 80;
+constexpr int32_t kLongestPictureIntervalMs = 1200;
+
 uint32_t AsDelay(int64_t ms) { return ms > 0 ? static_cast<uint32_t>(ms) : 0; }
 
-bool IsUsualFrameInterval(int32_t frameIntervalMs) { return frameIntervalMs >= 20 && frameIntervalMs <= 80; }
+bool IsUsualFrameInterval(int32_t frameIntervalMs) {
+    return frameIntervalMs >= kShortestUsualIntervalMs && frameIntervalMs <= kLongestUsualIntervalMs;
+}
+
+bool IsLongFrameInterval(int32_t frameIntervalMs) {
+    return frameIntervalMs > kLongestUsualIntervalMs && frameIntervalMs <= kLongestPictureIntervalMs;
+}
+
+// aheadMs: how far the video clock is ahead of the audio clock (behind when negative). Each
+// picture makes up half the offset, within half an interval either way: the offset is gone within
+// a few pictures, and the pace never doubles or halves, even on a clock that jitters.
+uint32_t LongIntervalDelayMs(int32_t frameIntervalMs, int64_t aheadMs) {
+    if (aheadMs >= -kAimToleranceMs && aheadMs <= kAimToleranceMs) return AsDelay(frameIntervalMs);
+    const int64_t mostMs = frameIntervalMs / 2;
+    return AsDelay(frameIntervalMs + std::clamp<int64_t>(aheadMs / 2, -mostMs, mostMs));
+}
 
 uint32_t VideoBehindDelayMs(int32_t frameIntervalMs) {
     if (frameIntervalMs > 10) return AsDelay(frameIntervalMs - 10);
@@ -44,10 +71,8 @@ uint32_t VideoAheadDelayMs(int32_t frameIntervalMs) {
     return AsDelay(IsUsualFrameInterval(frameIntervalMs) ? frameIntervalMs + 10 : frameIntervalMs);
 }
 
-}  // namespace
-
-SyncDelays ChooseNormalSpeedDelays(int64_t audioClockMs, int64_t videoClockMs, int32_t frameIntervalMs,
-                                   int64_t audioFrameMs) {
+SyncDelays ChooseDelaysByTheTable(int64_t audioClockMs, int64_t videoClockMs, int32_t frameIntervalMs,
+                                  int64_t audioFrameMs) {
     const int64_t audioAheadMs = audioClockMs - videoClockMs;
     SyncDelays delays;
     if (audioAheadMs > 200) {  // video far behind: show pictures quickly, feed sound slowly
@@ -64,6 +89,17 @@ SyncDelays ChooseNormalSpeedDelays(int64_t audioClockMs, int64_t videoClockMs, i
     } else {  // video level or slightly ahead
         delays.clockSettled = true;
         delays.videoDelayMs = LevelOrSlightlyAheadDelayMs(frameIntervalMs, -audioAheadMs);
+    }
+    return delays;
+}
+
+}  // namespace
+
+SyncDelays ChooseNormalSpeedDelays(int64_t audioClockMs, int64_t videoClockMs, int32_t frameIntervalMs,
+                                   int64_t audioFrameMs) {
+    SyncDelays delays = ChooseDelaysByTheTable(audioClockMs, videoClockMs, frameIntervalMs, audioFrameMs);
+    if (IsLongFrameInterval(frameIntervalMs)) {
+        delays.videoDelayMs = LongIntervalDelayMs(frameIntervalMs, videoClockMs - audioClockMs);
     }
     return delays;
 }
@@ -89,12 +125,14 @@ bool ChooseSpeedDelays(int speedCode, int framesPerSecond, SyncDelays* delays) {
 }
 
 bool LimitDelays(SyncDelays* delays) {
-    const bool exceeded = delays->videoDelayMs > kDelayLimitMs || delays->audioDelayMs > kDelayLimitMs;
-    if (delays->audioDelayMs > kDelayLimitMs) delays->audioDelayMs = 0;
-    if (delays->videoDelayMs > kDelayLimitMs) delays->videoDelayMs = kVideoDelayFallbackMs;
+    const bool exceeded = delays->videoDelayMs > kVideoDelayLimitMs || delays->audioDelayMs > kAudioDelayLimitMs;
+    if (delays->audioDelayMs > kAudioDelayLimitMs) delays->audioDelayMs = 0;
+    if (delays->videoDelayMs > kVideoDelayLimitMs) delays->videoDelayMs = kVideoDelayFallbackMs;
     return exceeded;
 }
 
-uint32_t VideoDelayAtUseMs(uint32_t videoDelayMs) {
-    return videoDelayMs > kVideoDelayAtUseLimitMs ? kVideoDelayAtUseFallbackMs : videoDelayMs;
+uint32_t VideoDelayAtUseMs(uint32_t videoDelayMs, int32_t frameIntervalMs) {
+    const int64_t longestMs = IsLongFrameInterval(frameIntervalMs) ? frameIntervalMs + frameIntervalMs / 2 : 0;
+    const int64_t limitMs = std::max<int64_t>(kVideoDelayAtUseLimitMs, longestMs);
+    return videoDelayMs > limitMs ? kVideoDelayAtUseFallbackMs : videoDelayMs;
 }

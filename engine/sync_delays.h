@@ -15,9 +15,12 @@ struct SyncDelays {
     bool clockSettled = false;
 };
 
-// Normal speed. audioClockMs / videoClockMs: the audio and video clocks; frameIntervalMs: the
-// time between the last two pictures; audioFrameMs: the duration of one decoded audio frame
-// (0 while none has been decoded).
+// Normal speed. audioClockMs / videoClockMs: the audio clock and the time of the last picture let
+// through; frameIntervalMs: the time from that picture to the next, which the wait is for;
+// audioFrameMs: the duration of one decoded audio frame (0 while none has been decoded).
+// Intervals of 16 to 80 ms (60 to 12.5 pictures a second) follow the table of bands; longer ones,
+// up to 1200 ms (one picture a second), wait their interval and make up half the offset, up to
+// half an interval, with each picture.
 SyncDelays ChooseNormalSpeedDelays(int64_t audioClockMs, int64_t videoClockMs, int32_t frameIntervalMs,
                                    int64_t audioFrameMs);
 
@@ -26,8 +29,9 @@ SyncDelays ChooseNormalSpeedDelays(int64_t audioClockMs, int64_t videoClockMs, i
 // leaves the delays to the normal rule.
 bool ChooseSpeedDelays(int speedCode, int framesPerSecond, SyncDelays* delays);
 
-// Waits above one second mean the clocks are broken: the audio wait is dropped and the video
-// wait falls back to a plain 35 ms. Returns true when a delay had to be replaced. Applied before
+// An audio wait above one second, or a video wait above two (one picture a second, a second
+// late), means the clocks are broken: the audio wait is dropped and the video wait falls back to
+// a plain 35 ms. Returns true when a delay had to be replaced. Applied before
 // the delays are stored, so no thread ever reads one beyond the limit.
 bool LimitDelays(SyncDelays* delays);
 
@@ -36,5 +40,7 @@ bool LimitDelays(SyncDelays* delays);
 // the last two pictures, 40 ms while that is not known. No audio wait.
 SyncDelays ChooseOwnPaceDelays(int32_t frameIntervalMs);
 
-// The video thread's own guard at the moment of use: a wait above 200 ms becomes 40 ms.
-uint32_t VideoDelayAtUseMs(uint32_t videoDelayMs);
+// The video thread's own guard at the moment of use: a wait above 200 ms becomes 40 ms, unless
+// the picture is one of fewer than 12.5 a second (frameIntervalMs up to 1200 ms) and the wait is
+// within one and a half of its interval.
+uint32_t VideoDelayAtUseMs(uint32_t videoDelayMs, int32_t frameIntervalMs);

@@ -1,12 +1,14 @@
 #pragma once
 // A thin strip along the position slider that shows where in the file something moves, where the
-// recording has no frames and where it was damaged, drawn as the background walk finds them.
-// Hovering it shows the recorded time (or the offset) at the pointer. It also answers where the
+// recording has no frames, where it was damaged and where the recorder's clock was set back, drawn
+// as the background walk finds them. Hovering it shows the recorded time (or the offset) at the
+// pointer, and at a clock's jump the times it was set from and to. It also answers where the
 // next and the previous activity start, for the keys that jump there.
 //
 // User-interface thread only; a timer asks what is playing (one session, or the camera grid's
 // selected tile) for what is known so far.
 
+#include <QString>
 #include <QTimer>
 
 class QPainter;
@@ -20,7 +22,7 @@ class QRect;
 
 #include "engine/recorded_clock.h"
 
-class CPlayerCore;
+class CPlaybackView;
 
 // What the strip shows: nothing while nothing plays.
 struct StripContent {
@@ -30,8 +32,8 @@ struct StripContent {
     RecordedClock clock;  // for the time under the pointer
 };
 
-// A session's content: its file's timeline, while it has a file open.
-StripContent SessionStripContent(CPlayerCore* player);
+// What plays: its timeline on its line, while it has anything open.
+StripContent StripContentOf(const CPlaybackView* shown);
 
 // The x of a time on a strip width pixels wide showing durationMs, and back.
 int StripXForMs(int64_t timeMs, int64_t durationMs, int width);
@@ -41,8 +43,17 @@ int64_t StripMsForX(int x, int64_t durationMs, int width);
 std::optional<int64_t> NextActivityStart(const ActivityTimeline& timeline, int64_t positionMs);
 std::optional<int64_t> PreviousActivityStart(const ActivityTimeline& timeline, int64_t positionMs);
 
+// What hovering the strip at atMs says: the recorded time there (the offset when the clock is not
+// known), and over a stretch without frames, noRecording after it. A stretch within slackMs of
+// atMs counts: one narrower than a pixel is drawn wider than it is.
+QString StripHoverText(const ActivityTimeline& timeline, const RecordedClock& clock, int64_t atMs, int64_t slackMs,
+                       const QString& noRecording);
+// What hovering the strip at pixel x shows: at a clock's jump (within a few pixels), what the clock was
+// set from and to; elsewhere the recorded time there, or the offset when the clock is unknown.
+QString StripHoverText(const StripContent& content, int x, int width);
+
 // Draws a timeline of a file durationMs long into area: the part walked so far, activity, gaps,
-// damage and the marked clip.
+// damage, the clock's jumps and the marked clip.
 void PaintTimeline(QPainter& painter, const QRect& area, const ActivityTimeline& timeline, int64_t durationMs,
                    const ClipMarks& marks);
 

@@ -82,7 +82,8 @@ std::vector<std::vector<int>> GroupCameraRuns(const std::vector<CameraFile>& fil
         int64_t bestEnd = INT64_MIN;
         for (size_t r = 0; file.clock.IsKnown() && r < runs.size(); ++r) {
             const CameraFile& last = files[static_cast<size_t>(runs[r].back())];
-            const int64_t lastEnd = last.clock.startMs + last.durationMs;
+            // The clock at the end: a file whose clock was set back ends that much earlier on it.
+            const int64_t lastEnd = last.clock.AtMs(last.durationMs);
             if (!last.clock.IsKnown() || !mayBeOneCamera(runs[r].back(), index)) continue;
             if (lastEnd - kFollowOnSlackMs > file.clock.startMs || lastEnd <= bestEnd) continue;
             best = r;

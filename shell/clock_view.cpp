@@ -3,7 +3,7 @@
 #include <QLabel>
 #include <QWidget>
 
-#include "engine/player_core.h"
+#include "shell/playback_view.h"
 #include "shell/clock_zone_setting.h"
 
 namespace {
@@ -21,12 +21,12 @@ void StyleLabel(QLabel& label, const char* style) {
 
 }  // namespace
 
-CClockView::CClockView(QWidget& statusBar, QWidget& picture, std::function<CPlayerCore*()> currentPlayer)
+CClockView::CClockView(QWidget& statusBar, QWidget& picture, std::function<const CPlaybackView*()> shown)
     : m_statusBar(&statusBar),
       m_picture(&picture),
       m_label(new QLabel(&statusBar)),
       m_overlay(new QLabel(&picture)),
-      m_currentPlayer(std::move(currentPlayer)) {
+      m_shown(std::move(shown)) {
     m_label->setObjectName("recordedClockLabel");
     m_overlay->setObjectName("recordedClockOverlay");
     StyleLabel(*m_label, "color: rgb(192,192,192); background: transparent;");
@@ -50,11 +50,9 @@ QString CClockView::LabelText() const { return m_label && m_label->isVisible() ?
 
 void CClockView::Refresh() {
     if (!m_label || !m_overlay || !m_picture) return;
-    CPlayerCore* player = m_currentPlayer();
-    const RecordedClock clock = player && player->IsOpened() ? player->GetRecordedClock() : RecordedClock{};
-    const QString text = clock.IsKnown()
-                             ? ShownClockText(clock, player->GetPosition())
-                             : QString();
+    const CPlaybackView* shown = m_shown();
+    const RecordedClock clock = shown && shown->IsOpened() ? shown->GetRecordedClock() : RecordedClock{};
+    const QString text = clock.IsKnown() ? ShownClockText(clock, shown->GetPosition()) : QString();
     m_label->setText(text);
     m_overlay->setText(text);
     m_label->setVisible(!text.isEmpty());

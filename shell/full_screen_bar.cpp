@@ -4,9 +4,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-#include "engine/player_core.h"
 #include "shell/activity_strip.h"
 #include "shell/clock_zone_setting.h"
+#include "shell/playback_view.h"
 
 namespace {
 
@@ -28,9 +28,8 @@ QString BarPositionText(int64_t ms) {
 
 }  // namespace
 
-CFullScreenBar::CFullScreenBar(QWidget& picture, std::function<CPlayerCore*()> currentPlayer,
-                               std::function<ClipMarks()> marks)
-    : QWidget(&picture), m_currentPlayer(std::move(currentPlayer)), m_marks(std::move(marks)) {
+CFullScreenBar::CFullScreenBar(QWidget& picture, std::function<CPlaybackView*()> shown, std::function<ClipMarks()> marks)
+    : QWidget(&picture), m_shown(std::move(shown)), m_marks(std::move(marks)) {
     setObjectName("fullScreenBar");
     hide();
     connect(&m_timer, &QTimer::timeout, this, [this] { Refresh(); });
@@ -39,19 +38,19 @@ CFullScreenBar::CFullScreenBar(QWidget& picture, std::function<CPlayerCore*()> c
 
 void CFullScreenBar::Refresh() {
     QWidget& picture = *parentWidget();
-    CPlayerCore* player = m_currentPlayer();
-    const bool wanted = picture.isWindow() && player && player->IsOpened() && PointerWantsBar(picture);
+    const CPlaybackView* shown = m_shown();
+    const bool wanted = picture.isWindow() && shown && shown->IsOpened() && PointerWantsBar(picture);
     if (!wanted) {
         hide();
         return;
     }
     setGeometry(0, picture.height() - kBarHeight, picture.width(), kBarHeight);
-    m_timeline = player->GetActivity();
-    m_nDurationMs = player->GetDuration();
-    m_nPositionMs = player->GetPosition();
+    m_timeline = shown->GetTimeline();
+    m_nDurationMs = shown->GetDuration();
+    m_nPositionMs = shown->GetPosition();
     m_shownMarks = m_marks();
     m_text = BarPositionText(m_nPositionMs) + QStringLiteral(" / ") + BarPositionText(m_nDurationMs);
-    const RecordedClock clock = player->GetRecordedClock();
+    const RecordedClock clock = shown->GetRecordedClock();
     if (clock.IsKnown()) m_text += QStringLiteral("     ") + ShownClockText(clock, m_nPositionMs);
     show();
     raise();
@@ -85,8 +84,8 @@ void CFullScreenBar::paintEvent(QPaintEvent*) {
 
 void CFullScreenBar::mousePressEvent(QMouseEvent* event) {
     const QRect strip = StripRect().adjusted(0, -6, 0, 6);
-    CPlayerCore* player = m_currentPlayer();
+    CPlaybackView* shown = m_shown();
     const QPoint at = event->position().toPoint();
-    if (!strip.contains(at) || !player || !player->IsOpened()) return;
-    player->SeekTo(StripMsForX(at.x() - strip.left(), m_nDurationMs, strip.width()));
+    if (!strip.contains(at) || !shown || !shown->IsOpened()) return;
+    shown->SeekTo(StripMsForX(at.x() - strip.left(), m_nDurationMs, strip.width()));
 }

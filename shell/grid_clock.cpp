@@ -52,6 +52,17 @@ std::vector<GridTileSpan> RunGaps(const std::vector<GridTileSpan>& run, int64_t 
     return gaps;
 }
 
+int64_t PastSharedGap(const std::vector<std::vector<GridTileSpan>>& runs, int64_t gridMs, int64_t lengthMs) {
+    int64_t nextMs = lengthMs;
+    for (const std::vector<GridTileSpan>& run : runs) {
+        for (const GridTileSpan& span : run) {
+            if (span.HasFootageAt(gridMs)) return gridMs;
+            if (span.durationMs > 0 && span.offsetMs > gridMs) nextMs = std::min(nextMs, span.offsetMs);
+        }
+    }
+    return std::max(gridMs, nextMs);
+}
+
 bool TileOutOfStep(const GridTileSpan& tile, int64_t filePositionMs, int64_t gridMs, int64_t pictureIntervalMs) {
     const int64_t offBy = tile.offsetMs + filePositionMs - gridMs;
     return std::llabs(offBy) > 2 * std::max<int64_t>(pictureIntervalMs, 1);

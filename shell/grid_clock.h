@@ -41,5 +41,10 @@ GridLine LayGridLine(const std::vector<GridFile>& files);
 int RunSpanAt(const std::vector<GridTileSpan>& run, int64_t gridMs);
 // The stretches of [0, lengthMs) that no span of the run covers, in order.
 std::vector<GridTileSpan> RunGaps(const std::vector<GridTileSpan>& run, int64_t lengthMs);
+// Where the grid plays on from gridMs: gridMs itself while any camera's run has footage there.
+// When every camera is in a gap, nobody watches that stretch: the grid goes on at once to the
+// next footage of any camera, as a recording's own gap is passed over, or to lengthMs when none
+// follows.
+int64_t PastSharedGap(const std::vector<std::vector<GridTileSpan>>& runs, int64_t gridMs, int64_t lengthMs);
 
 bool TileOutOfStep(const GridTileSpan& tile, int64_t filePositionMs, int64_t gridMs, int64_t pictureIntervalMs);

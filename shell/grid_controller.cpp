@@ -7,6 +7,7 @@
 
 #include "engine/debug_output.h"
 #include "panels/grid_layout.h"
+#include "panels/path_rules.h"
 #include "platform/messages.h"
 #include "platform/sync.h"
 
@@ -478,6 +479,19 @@ int64_t CGridController::GridMomentNow(uint64_t nowMs) {
     return WallMomentAt(nowMs);
 }
 
+// Every tile in a gap of its run: the grid goes on from the next footage of any, where that tile
+// starts and the grid waits for its first picture (StartTile).
+int64_t CGridController::PassSharedGap(int64_t gridMs, uint64_t nowMs) {
+    std::vector<std::vector<GridTileSpan>> runs;
+    for (const auto& tile : m_tiles) runs.push_back(tile->runSpans);
+    const int64_t nextMs = PastSharedGap(runs, gridMs, m_line.lengthMs);
+    if (nextMs == gridMs) return gridMs;
+    OutputDebugFormat("grid: no footage from %lld ms, on at %lld ms\n", static_cast<long long>(gridMs),
+                      static_cast<long long>(nextMs));
+    Anchor(nextMs, nowMs);
+    return nextMs;
+}
+
 CGridController::Tile* CGridController::ReferenceTile(uint64_t nowMs) {
     const auto leads = [&](const Tile& tile) {
         return tile.running && !tile.Ended() && tile.pendingSeekMs < 0 && nowMs - tile.runningSinceMs >= kReferenceAfterMs;
@@ -519,7 +533,8 @@ bool CGridController::EveryTileLanded(int64_t gridMs) const {
 void CGridController::Look() {
     if (!IsOpen()) return;
     const uint64_t now = TickMs64();
-    const int64_t gridMs = std::clamp<int64_t>(GridMomentNow(now), 0, m_line.lengthMs);
+    int64_t gridMs = std::clamp<int64_t>(GridMomentNow(now), 0, m_line.lengthMs);
+    if (m_bPlaying) gridMs = PassSharedGap(gridMs, now);
     m_nPositionMs = gridMs;
     for (auto& tile : m_tiles) {
         KeepTileInStep(*tile, gridMs, now);
@@ -802,4 +817,30 @@ void CGridController::NoteSkew(int64_t gridMs, uint64_t nowMs) {
     const int64_t skewMs = earliest <= latest ? latest - earliest : 0;
     if (skewMs != m_nLastSkewMs) OutputDebugFormat("grid: skew %lld ms at %lld ms\n", static_cast<long long>(skewMs), static_cast<long long>(gridMs));
     m_nLastSkewMs = skewMs;
+}
+
+RecordedClock CGridController::GetRecordedClock() const {
+    const int selected = SelectedTile();
+    if (selected < 0 || selected >= TileCount()) return m_line.start;
+    const Tile& tile = *m_tiles[static_cast<size_t>(selected)];
+    const RecordedClock& own = tile.File().clock;
+    if (!own.IsKnown() || own.kind != m_line.start.kind || tile.runSpans.empty()) return m_line.start;
+    return RecordedClock{own.kind, own.startMs - tile.Span().offsetMs};
+}
+
+std::vector<LineFile> CGridController::FilesOnLine() const {
+    std::vector<LineFile> files;
+    for (const std::unique_ptr<Tile>& tile : m_tiles) {
+        for (size_t i = 0; i < tile->run.size() && i < tile->runSpans.size(); ++i) {
+            const CameraFile& file = tile->run[i];
+            files.push_back({QFileInfo(file.path).absoluteFilePath(), tile->index, tile->runSpans[i].offsetMs,
+                             tile->runSpans[i].durationMs, file.clock});
+        }
+    }
+    return files;
+}
+
+QString CGridController::SnapshotFolder(int camera) const {
+    const QString file = TileFile(camera);
+    return file.isEmpty() ? QString() : FolderOfPath(file);
 }

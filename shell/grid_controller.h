@@ -4,7 +4,8 @@
 // files (camera_runs.h) as one timeline: its session plays the file that covers the grid's moment
 // and moves on to the next file when the moment does. The grid's position is ms from the earliest
 // start (grid_clock.h); a tile whose footage does not cover that moment shows "no recording" and
-// waits, paused, until it does. The selected tile is heard, the others play silent.
+// waits, paused, until it does. When no tile has footage, the grid goes on at once to the next
+// footage of any tile. The selected tile is heard, the others play silent.
 //
 // Keeping in step: a timer on the user-interface thread reads every session's position. The grid's
 // moment is that of a reference tile that has been playing a while (the selected one when it can
@@ -34,8 +35,9 @@
 #include "panels/grid_pane.h"
 #include "shell/camera_runs.h"
 #include "shell/grid_clock.h"
+#include "shell/playback_view.h"
 
-class CGridController : public QObject {
+class CGridController : public QObject, public CPlaybackView {
 public:
     explicit CGridController(platform::CWnd& videoPane);
     ~CGridController() override;
@@ -49,19 +51,19 @@ public:
     // Stops every session and removes the grid from the video pane.
     void Close();
     bool IsOpen() const { return !m_tiles.empty(); }
-    bool IsPlaying() const { return m_bPlaying; }
+    bool IsPlaying() const override { return m_bPlaying; }
 
-    void Play();
-    void Pause();
+    void Play() override;
+    void Pause() override;
     // One picture on in every tile with footage, and a pause; the speed goes back to normal.
-    void StepFrame();
+    void StepFrame() override;
     // Speed codes as CPlayerCore's.
-    void SetSpeed(int speedCode);
+    void SetSpeed(int speedCode) override;
     // To gridMs from the earliest start, every tile; false when out of the grid's length.
-    bool SeekTo(int64_t gridMs);
+    bool SeekTo(int64_t gridMs) override;
     // Any thread: the grid's length and its moment, ms from the earliest start.
-    int64_t GetDuration() const { return m_nLengthMs.load(); }
-    int64_t GetPosition() const { return m_nPositionMs.load(); }
+    int64_t GetDuration() const override { return m_nLengthMs.load(); }
+    int64_t GetPosition() const override { return m_nPositionMs.load(); }
 
     int TileCount() const { return static_cast<int>(m_tiles.size()); }
     int SelectedTile() const;
@@ -73,7 +75,7 @@ public:
     // The clock at the grid's position 0; unknown when no file has one.
     RecordedClock StartClock() const { return m_line.start; }
     // The picture tile `index` shows now as a JPEG at path; false for a tile without footage.
-    bool TakeSnapshot(int index, const char* path);
+    bool TakeSnapshot(int index, const char* path) override;
     // The largest distance between two tiles with footage, ms, at the last look; for diagnostics.
     int64_t LastSkewMs() const { return m_nLastSkewMs; }
     // What the last grid opened did, for benchmarks: pictures each tile showed and the pictures its
@@ -85,6 +87,19 @@ public:
     // Called with the selected tile's file whenever it changes: another tile was selected, or the
     // selected one moved on to another file of its run.
     void SetSelectedFileHandler(std::function<void(const QString&)> onFile) { m_onSelectedFile = std::move(onFile); }
+
+    // The grid as the review tools see what plays (playback_view.h): its line is the grid's.
+    bool IsOpened() const override { return IsOpen(); }
+    // The selected camera's recorder's clock, laid on the grid's line: the cameras' clocks may
+    // differ by a second or two, and the time shown is that of the picture looked at.
+    RecordedClock GetRecordedClock() const override;
+    ActivityTimeline GetTimeline() const override { return SelectedTimeline(); }
+    std::vector<LineFile> FilesOnLine() const override;
+    int CameraCount() const override { return TileCount(); }
+    int SelectedCamera() const override { return SelectedTile(); }
+    QString FileOfCamera(int camera) const override { return TileFile(camera); }
+    // Beside the camera's file.
+    QString SnapshotFolder(int camera) const override;
 
 private:
     struct Tile;
@@ -98,6 +113,7 @@ private:
     void TellSelectedFile();
     void Look();
     int64_t GridMomentNow(uint64_t nowMs);
+    int64_t PassSharedGap(int64_t gridMs, uint64_t nowMs);
     int64_t WallMomentAt(uint64_t nowMs) const;
     Tile* ReferenceTile(uint64_t nowMs);
     bool AwaitsLanding(const Tile** underWay) const;

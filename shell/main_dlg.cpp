@@ -4,6 +4,7 @@
 #include "shell/main_dlg.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QPainter>
 #include <cstdio>
 #include <new>
@@ -198,6 +199,7 @@ void CMainDlg::OpenAndPlay(const QString& path, int source, bool replay) {
     }
     if (!replay && path != m_strCurFile) ClearClipMarks();
     if (!replay) m_strCurFile = path;
+    m_gridCameras.clear();
     m_pPlayer->Play();
     m_wndStatus.SetFileName(path);
     ShowStrip(m_wndCtrl.m_btnPlay, 1);
@@ -211,6 +213,7 @@ void CMainDlg::ReportOpenFailure(const QString& path) {
     const std::string reason = m_pPlayer ? m_pPlayer->GetOpenError() : std::string();
     ReplacePlayer(false);
     m_strCurFile.clear();
+    m_gridCameras.clear();
     CMProgress& slider = m_wndCtrl.m_sliderSeek;
     slider.SetPos(0);
     slider.m_nMax = 0;
@@ -226,12 +229,33 @@ void CMainDlg::ShowNoFile() {
     m_wndPlay.m_bFullScreenAllowed = 0;
 }
 
-void CMainDlg::PlayStartFile(const QString& path, int64_t startMs) {
+void CMainDlg::PlayStartFile(const QString& path, int64_t startMs, const ClipMarks& marks) {
     if (path.isEmpty()) return;
+    m_startMarks = marks;
     m_wndPlay.m_strDropFile = path;
     m_wndPlay.m_strDropFolder = FolderOfPath(path);
     m_nStartPositionMs = startMs;
     PostMessage(WM_COMMAND, ID_PLAY_DROPPED_FILE, 0);
+}
+
+CSessionView::Hooks CMainDlg::SessionHooks() {
+    return {[this] { return m_pPlayer.get(); }, [this] { return CurrentFileAbsolute(); },
+            [this] { return ShownPositionMs(); }, [this] { return SnapshotFolder(); },
+            [this](int64_t targetMs) { SeekOrRetry(targetMs); }};
+}
+
+QString CMainDlg::CurrentFileAbsolute() const {
+    return m_strCurFile.isEmpty() ? QString() : QFileInfo(m_strCurFile).absoluteFilePath();
+}
+
+CPlaybackView& CMainDlg::ShownPlayback() {
+    if (IsGridShown()) return *m_pGrid;
+    return m_sessionView;
+}
+
+const CPlaybackView& CMainDlg::ShownPlayback() const {
+    if (IsGridShown()) return *m_pGrid;
+    return m_sessionView;
 }
 
 bool CMainDlg::GetPlayingFile(QString& path, int64_t& positionMs) const {
@@ -239,6 +263,20 @@ bool CMainDlg::GetPlayingFile(QString& path, int64_t& positionMs) const {
     path = m_strCurFile;
     positionMs = m_pPlayer->GetPosition();
     return true;
+}
+
+bool CMainDlg::GetOpenFiles(QStringList& paths, int64_t& positionMs) const {
+    paths.clear();
+    QString playing;
+    if (GetPlayingFile(playing, positionMs)) {
+        paths << QFileInfo(playing).absoluteFilePath();
+        return true;
+    }
+    if (!IsGridShown()) return false;
+    for (const auto& camera : m_gridCameras)
+        for (const CameraFile& file : camera) paths << QFileInfo(file.path).absoluteFilePath();
+    positionMs = m_pGrid->GetPosition();
+    return !paths.isEmpty();
 }
 
 void CMainDlg::SeekOrRetry(int64_t targetMs) {

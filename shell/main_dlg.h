@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <QTimer>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -34,6 +35,7 @@ class CKeyShortcuts;
 #include "shell/camera_reader.h"
 #include "shell/clip_marks.h"
 #include "shell/main_dlg_notifier.h"
+#include "shell/session_view.h"
 
 constexpr platform::UINT IDD_MAIN_DLG = 134;
 
@@ -53,14 +55,14 @@ public:
 
     // A file named on the command line (an absolute path): played once the window exists, as a
     // file dropped on the picture, so that its snapshots go to its own folder; from startMs on
-    // when that is above 0 (a restart reopening the file where it was).
-    void PlayStartFile(const QString& path, int64_t startMs = 0);
+    // when that is above 0, with marks marked (a restart reopening the file as it was).
+    void PlayStartFile(const QString& path, int64_t startMs = 0, const ClipMarks& marks = {});
     // Several files (the command line, the open dialog) play side by side as a camera grid, in step
     // by their clocks (main_dlg_grid.cpp); a single one plays as any file does.
     // Folders among paths are cameras' folders, and files of one camera that follow on from each
     // other play as one timeline in one tile (camera_runs.h). Several files or a folder are read
-    // first, off this thread: they start playing once read.
-    void PlayFiles(const QStringList& paths, int source);
+    // first, off this thread: they start playing once read, a grid from startMs on.
+    void PlayFiles(const QStringList& paths, int source, int64_t startMs = 0);
     // The file playing alone goes on through the other files its camera left in its folder, before
     // and after it, as a grid of one tile; nothing when the folder holds none.
     void PlayCameraRun();
@@ -72,12 +74,18 @@ public:
     QStringList GridFiles() const;
     // The file being played and where it is; false when no file plays.
     bool GetPlayingFile(QString& path, int64_t& positionMs) const;
+    // Every file open, absolute: the one playing, or every file of every camera of the grid; and
+    // where it is (the file's position or the grid's moment). False when nothing is open.
+    bool GetOpenFiles(QStringList& paths, int64_t& positionMs) const;
 
     // The keyboard's own steps, which no button has. SeekBy moves the playing position by deltaMs,
     // kept within the file, playing or paused (as a release of the position slider seeks).
     // StepVolume moves the volume slider and the master volume by whole steps, ending a mute.
     void SeekBy(int deltaMs);
-    int64_t RelativeSeekStartMs() const;
+    // What plays, as the review tools see it: the grid while one is shown, else the session's
+    // file (nothing opened when none plays).
+    CPlaybackView& ShownPlayback();
+    const CPlaybackView& ShownPlayback() const;
     void StepVolume(int steps);
     // Whether the keyboard of this top-level window is the player's: the main window, or the
     // video pane while it is a full-screen window of its own.
@@ -154,6 +162,7 @@ protected:
     void OnPlaylistPlay();
     void OnToggleFullScreen();
     void OnSnapshot();
+    void TakeSnapshots(bool everyCamera);
     void OnPlayDroppedFile();
     void OnNothing() {}
     // The session's notification: the file has played out.
@@ -162,17 +171,17 @@ protected:
     void ShowSpeed(int speed);
     QString SnapshotFolder();
     void LaunchConverter();
+    // Starts the converter with the arguments made for its path and the language.
+    void StartConverter(const std::function<QStringList(const QString&, uint32_t)>& argumentsFor);
 
     // The camera grid (main_dlg_grid.cpp). While it plays, the transport commands are its own:
     // true when the id was handled so.
     bool OnGridCommand(platform::WParam id);
-    void PlayCameras(const std::vector<std::vector<CameraFile>>& cameras, int source);
+    void PlayCameras(const std::vector<std::vector<CameraFile>>& cameras, int source, int64_t startMs = 0);
     void GoOnIntoCameraRun(const QString& path, const std::vector<CameraFile>& run);
     bool IsGridShown() const;
-    bool SeekGridBy(int deltaMs);
     void CloseGrid();
     void OnGridEnded();
-    void OnGridSnapshot(bool everyTile);
 
     // Position thread (main_dlg_position.cpp).
     void StartPositionThread();
@@ -212,6 +221,8 @@ protected:
     // goes, until a seek there is taken.
     int64_t m_nStartPositionMs = 0;
     QTimer m_startSeekTimer;
+    // The marks a restart asked the start file to have, until it has opened.
+    ClipMarks m_startMarks;
     int m_nStartSeekTries = 0;
 
     // Pictures shown by every session, counted only when kPictureCountVariable is set and printed
@@ -235,8 +246,16 @@ protected:
     // From OnInitDialog until OnDestroy, after the position thread has ended: that thread reads its
     // length and position, which are atomics.
     std::unique_ptr<CGridController> m_pGrid;
+    // The session's file as the review tools see it (ShownPlayback).
+    CSessionView m_sessionView{SessionHooks()};
+    CSessionView::Hooks SessionHooks();
+    int64_t ShownPositionMs() const;
+    QString CurrentFileAbsolute() const;
     // Reads the files given together, and a camera's files beside the one playing, off this thread.
     CCameraReader m_cameraReader;
+    // The cameras of the last grid opened, which Play opens again once the grid has played to its
+    // end or was stopped, as it does a single file; none once a single file is opened.
+    CCameraReader::Cameras m_gridCameras;
 
     // The keys, active from OnInitDialog until OnDestroy.
     std::unique_ptr<CKeyShortcuts> m_pKeyShortcuts;

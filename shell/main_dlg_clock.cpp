@@ -1,38 +1,41 @@
-// The main panel's part in showing the recorder's clock and going to a moment of it.
+// The main panel's part in showing the recorder's clock and going to a moment of it, on whatever
+// plays: one file, or a grid on its line.
 
 #include "shell/activity_strip.h"
 #include "shell/clock_view.h"
 #include "shell/clock_zone_setting.h"
 #include "shell/full_screen_bar.h"
 #include "shell/go_to_dlg.h"
-#include "shell/grid_controller.h"
 #include "shell/main_dlg.h"
 
+namespace {
+
+QStringList PathsOf(const std::vector<LineFile>& files) {
+    QStringList paths;
+    for (const LineFile& file : files) paths << file.path;
+    return paths;
+}
+
+}  // namespace
+
 void CMainDlg::CreateClockView() {
-    m_pClockView = std::make_unique<CClockView>(m_wndStatus, m_wndPlay, [this] { return m_pPlayer.get(); });
+    m_pClockView = std::make_unique<CClockView>(m_wndStatus, m_wndPlay, [this] { return &ShownPlayback(); });
     m_pActivityStrip =
         std::make_unique<CActivityStrip>(m_wndCtrl, m_wndCtrl.m_sliderSeek, [this] { return StripContentNow(); });
-    m_pFullScreenBar = std::make_unique<CFullScreenBar>(m_wndPlay, [this] { return m_pPlayer.get(); },
+    m_pFullScreenBar = std::make_unique<CFullScreenBar>(m_wndPlay, [this] { return &ShownPlayback(); },
                                                         [this] { return m_marks; });
 }
 
-// The grid's selected camera on the grid's line while a grid plays, else the session's file.
-StripContent CMainDlg::StripContentNow() const {
-    if (!IsGridShown()) return SessionStripContent(m_pPlayer.get());
-    return {true, m_pGrid->SelectedTimeline(), m_pGrid->GetDuration(), m_pGrid->StartClock()};
-}
+StripContent CMainDlg::StripContentNow() const { return StripContentOf(&ShownPlayback()); }
 
-// In the grid, on the selected camera's timeline.
 void CMainDlg::JumpToActivity(int direction) {
-    const auto target = [direction](const ActivityTimeline& timeline, int64_t positionMs) {
-        return direction > 0 ? NextActivityStart(timeline, positionMs) : PreviousActivityStart(timeline, positionMs);
-    };
-    if (IsGridShown()) {
-        if (const std::optional<int64_t> ms = target(m_pGrid->SelectedTimeline(), m_pGrid->GetPosition())) m_pGrid->SeekTo(*ms);
-        return;
-    }
-    if (!m_pPlayer || !m_pPlayer->IsPlaying() || !m_pActivityStrip) return;
-    if (const std::optional<int64_t> ms = target(m_pPlayer->GetActivity(), m_pPlayer->GetPosition())) m_pPlayer->SeekTo(*ms);
+    CPlaybackView& shown = ShownPlayback();
+    if (!shown.IsOpened() || !m_pActivityStrip) return;
+    const ActivityTimeline timeline = shown.GetTimeline();
+    const int64_t positionMs = shown.GetPosition();
+    const std::optional<int64_t> targetMs =
+        direction > 0 ? NextActivityStart(timeline, positionMs) : PreviousActivityStart(timeline, positionMs);
+    if (targetMs) shown.SeekTo(*targetMs);
 }
 
 void CMainDlg::ToggleClockZone() {
@@ -44,16 +47,16 @@ void CMainDlg::ToggleClockOverlay() {
     if (m_pClockView) m_pClockView->ToggleOverlay();
 }
 
-// The session may be replaced while the dialog is open (a file ends): it is asked again after.
-// In the grid, the moment is on the grid's clock and every tile goes there.
+// What plays may change while the dialog is open (a file ends, a grid closes): it is asked again
+// after, and the moment goes only to what it was chosen on.
 void CMainDlg::ShowGoTo() {
-    if (IsGridShown()) {
-        CGoToDlg dialog(window(), m_pGrid->StartClock(), m_pGrid->GetPosition(), m_pGrid->GetDuration());
-        if (dialog.exec() == QDialog::Accepted && IsGridShown()) m_pGrid->SeekTo(dialog.TargetMs());
-        return;
-    }
-    if (!m_pPlayer || !m_pPlayer->IsOpened()) return;
-    CGoToDlg dialog(window(), m_pPlayer->GetRecordedClock(), m_pPlayer->GetPosition(), m_pPlayer->GetDuration());
+    const CPlaybackView* before = &ShownPlayback();
+    if (!before->IsOpened()) return;
+    const QStringList files = PathsOf(before->FilesOnLine());
+    CGoToDlg dialog(window(), before->GetRecordedClock(), before->GetPosition(), before->GetDuration());
     if (dialog.exec() != QDialog::Accepted) return;
-    if (m_pPlayer && m_pPlayer->IsPlaying()) m_pPlayer->SeekTo(dialog.TargetMs());
+    CPlaybackView& after = ShownPlayback();
+    if (&after != before || !after.IsOpened() || PathsOf(after.FilesOnLine()) != files) return;
+    // Paused, the picture at the target is shown and held, as a click on the slider does.
+    after.SeekTo(dialog.TargetMs());
 }

@@ -17,6 +17,7 @@
 #include "panels/command_ids.h"
 #include "language/language_store.h"
 #include "panels/pane_texts.h"
+#include "shell/activity_strip.h"
 #include "shell/main_dlg.h"
 #include "shell/main_dlg_rules.h"
 
@@ -149,6 +150,7 @@ void CMainDlg::ApplySpeed() {
 void CMainDlg::OnPlayPause() {
     if (!m_pPlayer) {
         if (!m_strCurFile.isEmpty()) OpenAndPlay(m_strCurFile, m_nSource, true);
+        else if (!m_gridCameras.empty()) PlayCameras(CCameraReader::Cameras(m_gridCameras), m_nSource);
         return;
     }
     if (!m_pPlayer->IsOpened()) return;
@@ -198,10 +200,11 @@ void CMainDlg::OnSeek() {
     if (m_pPlayer && m_pPlayer->IsOpened()) m_pPlayer->SeekTo(target);
 }
 
-// From the picture the reviewer sees: the session's position is the sound decoded, ahead of the
-// pictures by what the output holds, or on a busy machine behind them by a stalled sound. Pressed
-// again before the last seek has shown its picture, from where that seek goes.
-int64_t CMainDlg::RelativeSeekStartMs() const {
+// The picture the reviewer sees, where seeks by a step, jumps and marks count from: playing, the
+// session's position is the sound decoded, ahead of the pictures by what the output holds, or on
+// a busy machine behind them by a stalled sound. Before the last seek has shown its picture, where
+// that seek goes.
+int64_t CMainDlg::ShownPositionMs() const {
     if (m_startSeekTimer.isActive()) return m_nStartPositionMs;
     const int64_t underWayMs = m_pPlayer->GetSeekTargetUnderWay();
     if (underWayMs >= 0) return underWayMs;
@@ -210,9 +213,8 @@ int64_t CMainDlg::RelativeSeekStartMs() const {
 }
 
 void CMainDlg::SeekBy(int deltaMs) {
-    if (SeekGridBy(deltaMs)) return;
-    if (!m_pPlayer || !m_pPlayer->IsOpened()) return;
-    SeekOrRetry(main_panel::RelativeSeekTarget(RelativeSeekStartMs(), m_pPlayer->GetDuration(), deltaMs));
+    CPlaybackView& shown = ShownPlayback();
+    if (shown.IsOpened()) shown.SeekTo(main_panel::RelativeSeekTarget(shown.GetPosition(), shown.GetDuration(), deltaMs));
 }
 
 // Through the slider, as a drag of it would, so the slider, the master volume and the next mute
@@ -238,9 +240,15 @@ void CMainDlg::OnToggleFullScreen() { m_wndPlay.ToggleFullScreen(); }
 
 void CMainDlg::OnPlayDroppedFile() {
     const int64_t startMs = std::exchange(m_nStartPositionMs, 0);
+    const ClipMarks marks = std::exchange(m_startMarks, ClipMarks{});
     if (m_wndPlay.m_strDropFile.isEmpty()) return;
     OpenAndPlay(m_wndPlay.m_strDropFile, kSourceDropped);
-    if (startMs <= 0 || !m_pPlayer || !m_pPlayer->IsOpened()) return;
+    if (!m_pPlayer || !m_pPlayer->IsOpened()) return;
+    if (marks.Any()) {
+        m_marks = marks;
+        if (m_pActivityStrip) m_pActivityStrip->SetMarks(m_marks);
+    }
+    if (startMs <= 0) return;
     m_nStartPositionMs = startMs;
     m_nStartSeekTries = 0;
     m_startSeekTimer.start();
@@ -262,31 +270,43 @@ QString CMainDlg::SnapshotFolder() {
     return QString();
 }
 
-// Paused or playing, the picture shown is taken; a second one in the same second gets a name of
-// its own. The status bar names the file saved for a moment. A refused snapshot (no picture,
-// unwritable folder) leaves no file.
-void CMainDlg::OnSnapshot() {
-    const QString folder = SnapshotFolder();
-    if (folder.isEmpty() || !m_pPlayer) return;
+void CMainDlg::OnSnapshot() { TakeSnapshots(false); }
+
+// Paused or playing, the picture shown is taken: the selected camera's, or every camera's. A second
+// one in the same second and folder gets a name of its own. The status bar names the last file
+// saved for a moment. A refused snapshot (no picture, unwritable folder) leaves no file.
+void CMainDlg::TakeSnapshots(bool everyCamera) {
+    CPlaybackView& shown = ShownPlayback();
     const std::time_t now = std::time(nullptr);
     std::tm local{};
-    if (!::localtime_r(&now, &local)) return;
-    const QString path = main_panel::FreeSnapshotPath(folder, local, [](const QString& candidate) {
-        return QFileInfo::exists(candidate);
-    });
-    if (!m_pPlayer->TakeSnapshot(QFile::encodeName(path).constData())) return;
-    m_wndStatus.ShowNotice(PaneText(main_panel::kSnapshotSavedText) + QStringLiteral(": ") + path);
+    if (!shown.IsOpened() || !::localtime_r(&now, &local)) return;
+    QString saved;
+    for (int camera = 0; camera < shown.CameraCount(); ++camera) {
+        if (!everyCamera && camera != shown.SelectedCamera()) continue;
+        const QString folder = shown.SnapshotFolder(camera);
+        if (folder.isEmpty()) continue;
+        const QString path = main_panel::FreeSnapshotPath(folder, local, [](const QString& candidate) {
+            return QFileInfo::exists(candidate);
+        });
+        if (shown.TakeSnapshot(camera, QFile::encodeName(path).constData())) saved = path;
+    }
+    if (!saved.isEmpty()) m_wndStatus.ShowNotice(PaneText(main_panel::kSnapshotSavedText) + QStringLiteral(": ") + saved);
 }
 
 // The tool is started and left alone; a missing tool is not reported. It gets the playing file
 // with its absolute path, as it starts in a folder of its own, and the clip marked in it.
 void CMainDlg::LaunchConverter() {
-    const QString self = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
     const bool playing = m_pPlayer && m_pPlayer->IsOpened();
-    const QString file = playing ? QFileInfo(m_strCurFile).absoluteFilePath() : QString();
+    const QString file = playing ? CurrentFileAbsolute() : QString();
     const auto stretch = playing ? m_marks.Stretch(m_pPlayer->GetDuration()) : std::nullopt;
-    const QStringList arguments = main_panel::ConverterArguments(
-        main_panel::ConverterPath(self), LanguageStore::Global().CurrentLanguage(), file, stretch);
+    StartConverter([&](const QString& converterPath, uint32_t languageId) {
+        return main_panel::ConverterArguments(converterPath, languageId, file, stretch);
+    });
+}
+
+void CMainDlg::StartConverter(const std::function<QStringList(const QString&, uint32_t)>& argumentsFor) {
+    const QString self = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
+    const QStringList arguments = argumentsFor(main_panel::ConverterPath(self), LanguageStore::Global().CurrentLanguage());
     std::vector<std::string> argv;
     for (const QString& argument : arguments) argv.push_back(QFile::encodeName(argument).toStdString());
     const std::string program = ConverterProgram(self);

@@ -16,32 +16,35 @@
 
 using namespace platform;
 
-void CMainDlg::PlayFiles(const QStringList& paths, int source) {
+void CMainDlg::PlayFiles(const QStringList& paths, int source, int64_t startMs) {
     if (paths.size() == 1 && !QFileInfo(paths.first()).isDir()) {
         OpenAndPlay(paths.first(), source);
         return;
     }
     m_cameraReader.Read([paths](const ReadStopped& stopped) { return CamerasOf(paths, stopped); },
-                        [this, source](const CCameraReader::Cameras& cameras) {
+                        [this, source, startMs](const CCameraReader::Cameras& cameras) {
                             if (cameras.size() == 1 && cameras.front().size() == 1) OpenAndPlay(cameras.front().front().path, source);
-                            else if (!cameras.empty()) PlayCameras(cameras, source);
+                            else if (!cameras.empty()) PlayCameras(cameras, source, startMs);
                         });
 }
 
-void CMainDlg::PlayCameras(const std::vector<std::vector<CameraFile>>& cameras, int source) {
+void CMainDlg::PlayCameras(const std::vector<std::vector<CameraFile>>& cameras, int source, int64_t startMs) {
     if (!m_pGrid) return;
     m_startSeekTimer.stop();
     ReplacePlayer(false);
     QStringList failures;
     const bool opened = m_pGrid->Open(cameras, &failures);
+    m_gridCameras = opened ? cameras : CCameraReader::Cameras{};
     if (opened) {
         m_strCurFile.clear();
+        ClearClipMarks();
         m_wndStatus.SetFileName(m_pGrid->TileFile(0));
         m_wndStatus.SetSpeedLabel(m_nSpeed);
         m_pGrid->SetSpeed(m_nSpeed);
         ShowStrip(m_wndCtrl.m_btnPlay, 1);
         m_wndPlay.m_bFullScreenAllowed = 1;
         m_nSource = source;
+        if (startMs > 0) m_pGrid->SeekTo(startMs);
     } else {
         ShowNoFile();
     }
@@ -92,12 +95,6 @@ QStringList CMainDlg::GridFiles() const {
 
 bool CMainDlg::IsGridShown() const { return m_pGrid && m_pGrid->IsOpen(); }
 
-bool CMainDlg::SeekGridBy(int deltaMs) {
-    if (!IsGridShown()) return false;
-    m_pGrid->SeekTo(main_panel::RelativeSeekTarget(m_pGrid->GetPosition(), m_pGrid->GetDuration(), deltaMs));
-    return true;
-}
-
 void CMainDlg::CloseGrid() {
     if (!IsGridShown()) return;
     m_pGrid->Close();
@@ -112,8 +109,8 @@ void CMainDlg::OnGridEnded() {
 }
 
 bool CMainDlg::OnGridCommand(WParam id) {
-    if (id == ID_SNAPSHOT_TILES && !IsGridShown()) {
-        OnSnapshot();
+    if (id == ID_SNAPSHOT_TILES) {
+        TakeSnapshots(true);
         return true;
     }
     if (!IsGridShown()) return false;
@@ -147,28 +144,7 @@ bool CMainDlg::OnGridCommand(WParam id) {
     case ID_SEEK:
         m_pGrid->SeekTo(m_wndCtrl.m_sliderSeek.TakePos());
         return true;
-    case ID_SNAPSHOT:
-    case ID_SNAPSHOT_TILES:
-        OnGridSnapshot(id == ID_SNAPSHOT_TILES);
-        return true;
     default:
         return false;
     }
-}
-
-// Each snapshot goes beside its own file, under a name of its own; the status bar names the last.
-void CMainDlg::OnGridSnapshot(bool everyTile) {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    if (!::localtime_r(&now, &local)) return;
-    QString saved;
-    for (int i = 0; i < m_pGrid->TileCount(); ++i) {
-        if (!everyTile && i != m_pGrid->SelectedTile()) continue;
-        const QString folder = FolderOfPath(m_pGrid->TileFile(i));
-        const QString path = main_panel::FreeSnapshotPath(folder, local, [](const QString& candidate) {
-            return QFileInfo::exists(candidate);
-        });
-        if (m_pGrid->TakeSnapshot(i, QFile::encodeName(path).constData())) saved = path;
-    }
-    if (!saved.isEmpty()) m_wndStatus.ShowNotice(PaneText(main_panel::kSnapshotSavedText) + QStringLiteral(": ") + saved);
 }

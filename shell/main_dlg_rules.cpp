@@ -95,6 +95,13 @@ QStringList ConverterArguments(const QString& converterPath, uint32_t languageId
     return arguments;
 }
 
+QStringList ConverterClockArguments(const QString& converterPath, uint32_t languageId, const QStringList& files,
+                                    const QString& fromClock, const QString& toClock) {
+    QStringList arguments{converterPath, QString::number(languageId), QStringLiteral("--to-mp4")};
+    arguments << files << QStringLiteral("--from-clock") << fromClock << QStringLiteral("--to-clock") << toClock;
+    return arguments;
+}
+
 uint32_t SteppedVolume(uint32_t volume, int steps) {
     const int64_t stepped = static_cast<int64_t>(volume) + static_cast<int64_t>(steps) * kVolumeStep;
     return static_cast<uint32_t>(std::clamp<int64_t>(stepped, 0, kLoudestVolume));

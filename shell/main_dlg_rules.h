@@ -54,6 +54,12 @@ QString ConverterPath(const QString& playerPath);
 QStringList ConverterArguments(const QString& converterPath, uint32_t languageId, const QString& playingFile = {},
                                const std::optional<std::pair<int64_t, int64_t>>& stretch = std::nullopt);
 
+// The converter's argument vector for a stretch of recorded time taken from several files (every
+// camera of a grid): its own path, the language, then "--to-mp4", the files, and the stretch's
+// first and last moments as ISO 8601 times ("--from-clock T1 --to-clock T2").
+QStringList ConverterClockArguments(const QString& converterPath, uint32_t languageId, const QStringList& files,
+                                    const QString& fromClock, const QString& toClock);
+
 // The slider's range for a duration in ms; none when the duration is 0 (not known yet), which
 // leaves the range as it was. A duration beyond the slider's 32 bits takes its whole range.
 std::optional<uint32_t> SliderRangeForDuration(int64_t durationMs);

@@ -12,11 +12,10 @@ using namespace platform;
 // are the files. They are made absolute before anything can change the current folder.
 COrvexApp::COrvexApp(int& argc, char** argv) : m_application(argc, argv) {
     for (int i = 1; i < argc; ++i) {
-        if (argv[i][0] != '\0') m_startFiles << QFileInfo(QFile::decodeName(argv[i])).absoluteFilePath();
+        if (argv[i][0] == '\0') continue;
+        m_startFilesGiven << QFile::decodeName(argv[i]);
+        m_startFiles << QFileInfo(m_startFilesGiven.back()).absoluteFilePath();
     }
-    if (argc < 2 || argv[1][0] == '\0') return;
-    m_strStartFileGiven = QFile::decodeName(argv[1]);
-    m_strStartFile = QFileInfo(m_strStartFileGiven).absoluteFilePath();
 }
 
 // Made absolute first, the file argument no longer depends on the folder the program works in.
@@ -27,8 +26,7 @@ BOOL COrvexApp::InitInstance() {
     // Common controls, sockets, the drawing library and the shell and visual managers need no
     // preparation here; the main window is all there is to run.
     COrvexDlg dialog;
-    dialog.SetStartFile(m_strStartFileGiven, m_strStartFile);
-    dialog.SetGridFiles(m_startFiles);
+    dialog.SetStartFiles(m_startFilesGiven, m_startFiles);
     dialog.DoModal();
     return FALSE;
 }

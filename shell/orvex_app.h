@@ -17,10 +17,9 @@ public:
     // Runs the main window modally; FALSE always, as the program ends when it returns.
     platform::BOOL InitInstance();
 
-    // The file argument as given, and made absolute against the folder the program started in.
-    const QString& StartFileGiven() const { return m_strStartFileGiven; }
-    const QString& StartFile() const { return m_strStartFile; }
-    // Every file argument, made absolute, in order.
+    // Every file argument as given, and made absolute against the folder the program started in,
+    // in order.
+    const QStringList& StartFilesGiven() const { return m_startFilesGiven; }
     const QStringList& StartFiles() const { return m_startFiles; }
 
 private:
@@ -28,7 +27,6 @@ private:
     void EnterDataFolder();
 
     QApplication m_application;
-    QString m_strStartFileGiven;
-    QString m_strStartFile;
+    QStringList m_startFilesGiven;
     QStringList m_startFiles;
 };

@@ -22,6 +22,7 @@
 #include "shell/clock_zone_setting.h"
 #include "shell/key_shortcuts.h"
 #include "shell/key_texts.h"
+#include "shell/restart_hand_on.h"
 #include "language/language_store.h"
 #include "shell/toolkit_translation.h"
 
@@ -125,19 +126,22 @@ BOOL COrvexDlg::OnInitDialog() {
     // each report the missing texts again.
     if (!languageLoaded) return TRUE;
     PlaceMainPanel();
+    const int64_t startMs = TakeRestartPosition();
+    const ClipMarks marks = TakeRestartMarks();
     // Several files, or a camera's folder, play as a grid.
-    if (m_gridFiles.size() > 1 || (m_gridFiles.size() == 1 && QFileInfo(m_gridFiles.first()).isDir())) {
+    if (m_startFiles.size() > 1 || (m_startFiles.size() == 1 && QFileInfo(m_startFiles.first()).isDir())) {
         // Once the window has its size, as the one file is played.
-        QTimer::singleShot(0, &m_mainPanel, [this] { m_mainPanel.PlayFiles(m_gridFiles, CMainDlg::kSourceDropped); });
+        QTimer::singleShot(0, &m_mainPanel,
+                           [this, startMs] { m_mainPanel.PlayFiles(m_startFiles, CMainDlg::kSourceDropped, startMs); });
         return TRUE;
     }
-    m_mainPanel.PlayStartFile(m_strStartFile, TakeRestartPosition());
+    if (!m_startFiles.isEmpty()) m_mainPanel.PlayStartFile(m_startFiles.first(), startMs, marks);
     return TRUE;
 }
 
-void COrvexDlg::SetStartFile(const QString& asGiven, const QString& absolute) {
-    m_strStartFileGiven = asGiven;
-    m_strStartFile = absolute;
+void COrvexDlg::SetStartFiles(const QStringList& asGiven, const QStringList& absolute) {
+    m_startFilesGiven = asGiven;
+    m_startFiles = absolute;
 }
 
 void COrvexDlg::PlaceMainPanel() {
@@ -319,6 +323,12 @@ int64_t COrvexDlg::TakeRestartPosition() {
     return valid && positionMs > 0 ? positionMs : 0;
 }
 
+ClipMarks COrvexDlg::TakeRestartMarks() {
+    const QByteArray value = qgetenv(kRestartMarksVariable);
+    qunsetenv(kRestartMarksVariable);
+    return ParseClipMarks(QString::fromLatin1(value));
+}
+
 void COrvexDlg::SaveLanguageAndRestart() {
     // A configuration that cannot be written leaves the next instance in the previous language.
     LanguageStore::Global().SaveLanguageChoice(m_nChosenLanguage);
@@ -337,23 +347,17 @@ BOOL COrvexDlg::RestartApplication() {
                            .arg(window.Height()));
     QProcess next;
     next.setProgram(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget());
-    QString playing;
+    QStringList openFiles;
     int64_t positionMs = 0;
-    const bool reopen = m_mainPanel.GetPlayingFile(playing, positionMs);
+    const bool reopen = m_mainPanel.GetOpenFiles(openFiles, positionMs);
     environment.remove(QString::fromLatin1(kRestartPositionVariable));
+    environment.remove(QString::fromLatin1(kRestartMarksVariable));
     if (reopen) environment.insert(QString::fromLatin1(kRestartPositionVariable), QString::number(positionMs));
-    // The new instance may not start in this one's folder: it gets the file's absolute path. The
-    // file playing now takes the command line file's place, or is added when there was none.
-    const QString fileToOpen = reopen ? playing : m_strStartFile;
-    QStringList arguments = OwnArguments();
-    bool replaced = false;
-    for (QString& argument : arguments) {
-        if (m_strStartFileGiven.isEmpty() || argument != m_strStartFileGiven) continue;
-        argument = fileToOpen;
-        replaced = true;
-    }
-    if (reopen && !replaced) arguments << playing;
-    next.setArguments(arguments);
+    // Marks belong to the one file playing; a grid has none.
+    QString playing;
+    if (m_mainPanel.GetPlayingFile(playing, positionMs) && m_mainPanel.Marks().Any())
+        environment.insert(QString::fromLatin1(kRestartMarksVariable), FormatClipMarks(m_mainPanel.Marks()));
+    next.setArguments(RestartArguments(OwnArguments(), m_startFilesGiven, m_startFiles, openFiles));
     next.setProcessEnvironment(environment);
     next.startDetached();
     OnCancel();

@@ -29,20 +29,21 @@ constexpr platform::UINT ID_LANGUAGE_FORWARDED_LAST = 34807;
 // Carries the window rectangle ("left,top,width,height") to the instance a language switch
 // starts, so that it opens where this one was.
 constexpr const char* kRestartRectVariable = "TELVANE_WINDOW_RECT";
-// Carries where the file being played was (ms) to the instance a language switch starts, which
-// reopens that file there.
+// Carries where the file being played was (ms), or the grid's moment, to the instance a language
+// switch starts, which reopens the files there.
 constexpr const char* kRestartPositionVariable = "TELVANE_START_POSITION";
+// Carries the marks of the clip to export of the file being played ("start,end" in ms, either
+// empty) to the instance a language switch starts.
+constexpr const char* kRestartMarksVariable = "TELVANE_CLIP_MARKS";
 
 class COrvexDlg : public CBlackWindow {
 public:
     COrvexDlg();
     ~COrvexDlg() override;
 
-    // A file named on the command line, as it was given and made absolute: the panel plays the
-    // absolute path, and a restart hands it on in that form.
-    void SetStartFile(const QString& asGiven, const QString& absolute);
-    // Files to play side by side at once, when there are several.
-    void SetGridFiles(const QStringList& paths) { m_gridFiles = paths; }
+    // The files named on the command line, as they were given and made absolute: the panel plays
+    // the absolute paths, one alone, several side by side; a restart hands on absolute paths.
+    void SetStartFiles(const QStringList& asGiven, const QStringList& absolute);
 
 protected:
     platform::BOOL OnInitDialog() override;
@@ -61,6 +62,7 @@ private:
     void AddClockEntries(QMenu& menu);
     void ApplyStartupRect();
     static int64_t TakeRestartPosition();
+    static ClipMarks TakeRestartMarks();
     void SaveLanguageAndRestart();
     platform::BOOL RestartApplication();
     void PlaceMainPanel();
@@ -70,7 +72,6 @@ private:
     QIcon m_hWindowIcon;
     uint32_t m_nChosenLanguage = 0;
     QMenu* m_pSystemMenu = nullptr;
-    QString m_strStartFileGiven;
-    QString m_strStartFile;
-    QStringList m_gridFiles;
+    QStringList m_startFilesGiven;
+    QStringList m_startFiles;
 };

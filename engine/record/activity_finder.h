@@ -30,7 +30,8 @@
 
 #include "platform/sync.h"
 
-enum class TimelineSpanKind { Activity, Gap, Damage };
+// ClockJump: the recorder's clock was set back at startMs (= endMs); the indexer adds these.
+enum class TimelineSpanKind { Activity, Gap, Damage, ClockJump };
 
 struct TimelineSpan {
     TimelineSpanKind kind;

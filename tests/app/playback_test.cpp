@@ -1208,6 +1208,35 @@ TEST_F(GridTest, FourRecordingsPlayInStepByTheirClocksAndTheSelectedOneIsHeard) 
     EXPECT_EQ(SanitizerReports(), "");
 }
 
+// Two cameras of different start times: B, a seek and E mark a stretch on the grid's line, and
+// Ctrl+E hands both files and the stretch, as recorded times, to the converter.
+TEST_F(GridTest, MarksAndTheirExportTakeEveryCameraOfTheGrid) {
+    fs::copy_file(fs::path(TELVANE_BINARY_DIR) / "bin" / "argv_recorder", fs::path(Folder()) / "Kadrel");
+    const std::vector<std::string> files{PathOf(kCameras[0]), PathOf(kCameras[1])};
+    StartShown(files);
+    ParkPointer();
+    ASSERT_TRUE(WaitUntil([&] { return InStep(TileColours("export_playing"), {0, 1}); }, 15000)) << Log();
+    Keys("b");
+    Keys("ctrl+Right");
+    ASSERT_TRUE(WaitUntil([&] { return InStep(TileColours("export_sought"), {0, 1}); }, 15000)) << Log();
+    Keys("e");
+    Keys("ctrl+e");
+    const std::string record = Folder() + "/argv.txt";
+    ASSERT_TRUE(Eventually([&] { return fs::exists(record); }));
+    std::ifstream in(record);
+    std::vector<std::string> argv;
+    for (std::string line; std::getline(in, line);) argv.push_back(line);
+    ASSERT_EQ(argv.size(), 9u) << ::testing::PrintToString(argv);
+    EXPECT_EQ(std::vector<std::string>(argv.begin() + 2, argv.begin() + 5),
+              (std::vector<std::string>{"--to-mp4", fs::absolute(files[0]).string(), fs::absolute(files[1]).string()}));
+    EXPECT_EQ(argv[5], "--from-clock");
+    EXPECT_EQ(argv[7], "--to-clock");
+    // Ten seconds apart on the recorders' clock, from one day's date.
+    EXPECT_EQ(argv[6].substr(0, 11), "2025-12-10T");
+    EXPECT_LT(argv[6], argv[8]);
+    EXPECT_EQ(SanitizerReports(), "");
+}
+
 // A recorder's folder on the command line: camera 1 left two files with a gap between them, camera
 // 2 one file. Each camera is a tile; camera 1's goes dark in its gap while camera 2 plays on, then
 // plays its second file in step with camera 2.
@@ -1225,7 +1254,7 @@ TEST_F(GridTest, ACamerasFilesPlayOneAfterAnotherInItsTile) {
     EXPECT_EQ(SanitizerReports(), "");
 }
 
-// R while camera 1's first file plays alone: the player goes on through the gap into the camera's
+// R while camera 1's first file plays alone: the player goes on past the gap into the camera's
 // next file, where the file alone would have ended, and the status bar names that file. The first
 // file lasts long enough to be playing still when R comes on a busy machine.
 TEST_F(GridTest, RGoesOnFromThePlayingFileIntoItsCamerasNextFile) {
@@ -1239,11 +1268,10 @@ TEST_F(GridTest, RGoesOnFromThePlayingFileIntoItsCamerasNextFile) {
     ParkPointer();
     EXPECT_TRUE(WaitForColourAt(middle, IsBandColour, "run_key_first_file")) << "the first file goes on";
     const QImage firstFile = Screenshot("run_key_first_name");
-    EXPECT_TRUE(WaitForColourAt(middle, Colour::Black, "run_key_gap", (kFirstSeconds + 5) * 1000))
-        << "the gap after the first file";
+    EXPECT_TRUE(Eventually([&] { return Differs(firstFile, Screenshot("run_key_next_name"), StatusText()); },
+                           (kFirstSeconds + 5) * 1000))
+        << "the status bar names the camera's next file";
     EXPECT_TRUE(WaitForColourAt(middle, IsBandColour, "run_key_next_file")) << "the camera's next file" << Log();
-    EXPECT_TRUE(Eventually([&] { return Differs(firstFile, Screenshot("run_key_next_name"), StatusText()); }))
-        << "the status bar names the file now playing";
     EXPECT_EQ(SanitizerReports(), "");
 }
 

@@ -264,6 +264,26 @@ TEST(PicturesFollowTheSoundHeard, InStepOnFieldFiles) {
     }
 }
 
+// A camera that drops to five pictures a second at night, and back: the pictures of the slow
+// stretch keep to their sound as the others do, from the first of them on.
+TEST(PicturesFollowTheSoundHeard, InStepWhenTheRateDropsToFiveASecondAndBack) {
+    fixtures::TempDir dir;
+    const std::string path = Ffmpeg(
+        dir, "25_5_25.mkv",
+        Join({{"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=5,select='not(between(t\\,1\\,3.99))+not(mod(n\\,5))'"},
+              Tone(5, 16000), kH264, {"-fps_mode", "vfr", "-c:a", "pcm_s16le"}}));
+    ASSERT_FALSE(path.empty());
+    const PlayedFile played = PlayToEnd(path);
+    ExpectPlayedToTheEnd(played, 25 + 15 + 25, path);
+    std::vector<int64_t> slowStretch;
+    for (const auto& [pictureMs, heardMs] : played.pictures) {
+        if (pictureMs >= 1'000 && pictureMs < 4'000 && heardMs >= 0) slowStretch.push_back(std::abs(pictureMs - heardMs));
+    }
+    ASSERT_GE(slowStretch.size(), 10u);
+    std::sort(slowStretch.begin(), slowStretch.end());
+    EXPECT_LT(slowStretch[slowStretch.size() * 95 / 100], 40) << "95th percentile of the offset at five a second";
+}
+
 // A silenced tile of a grid aims its pictures at another tile's sound, which runs a little before
 // or after its own.
 TEST(PicturesFollowTheSoundHeard, ALeadAimsThemThatFarAheadOrBehind) {

@@ -79,6 +79,31 @@ TEST(GridClock, ARunShowsTheFileThatCoversTheMomentAndGapsBetweenItsFiles) {
     EXPECT_TRUE(RunGaps({{0, 10000}}, 10000).empty());
 }
 
+TEST(GridClock, AGapEveryCameraSharesIsPassedOverAtOnceToTheNextFootageOfAny) {
+    // Camera 1: hourly files 0-2 min and 60-62 min; camera 2: 30-31 min, and an empty file at 45 min.
+    constexpr int64_t kMinute = 60'000;
+    const std::vector<GridTileSpan> camera1{{0, 2 * kMinute}, {60 * kMinute, 2 * kMinute}};
+    const std::vector<GridTileSpan> camera2{{30 * kMinute, kMinute}, {45 * kMinute, 0}};
+    const int64_t length = 62 * kMinute;
+    struct Case {
+        const char* what;
+        std::vector<std::vector<GridTileSpan>> runs;
+        int64_t gridMs;
+        int64_t expected;
+    };
+    const Case cases[] = {
+        {"in footage", {camera1}, kMinute, kMinute},
+        {"a camera's gap between its files", {camera1}, 2 * kMinute, 60 * kMinute},
+        {"deep in the gap", {camera1}, 59 * kMinute, 60 * kMinute},
+        {"the other camera has footage", {camera1, camera2}, 30 * kMinute, 30 * kMinute},
+        {"to the other camera's footage first", {camera1, camera2}, 2 * kMinute, 30 * kMinute},
+        {"an empty file is no footage", {camera1, camera2}, 31 * kMinute, 60 * kMinute},
+        {"the line's end", {camera1}, length, length},
+        {"nothing follows: the line's end", {{{0, kMinute}}}, 2 * kMinute, length},
+    };
+    for (const Case& c : cases) EXPECT_EQ(PastSharedGap(c.runs, c.gridMs, length), c.expected) << c.what;
+}
+
 TEST(CameraRuns, TheCameraIsTheNameWithoutItsTimeStamp) {
     struct Case {
         const char* name;
@@ -126,6 +151,12 @@ TEST(CameraRuns, FilesOfOneCameraThatFollowOnAreOneRunAndCamerasSideBySideAreNot
     EXPECT_EQ(Runs({Recorded("/d/ch01_20251210100000.rec", 0, 60), Recorded("/d/ch01_20251210100100.rec", 60, 60, 1920)}),
               (Runs_{{0}, {1}}))
         << "another picture size: the main stream beside the sub-stream";
+    // The end of summer time in the first file: two hours of footage, its clock set back an hour
+    // in the middle, so it ends at 11:00 on its clock, where the next file begins.
+    CameraFile setBack = Recorded("/d/ch01_20251210100000.rec", 0, 7200);
+    setBack.clock.jumps = {{3'600'000, -3'600'000}};
+    EXPECT_EQ(Runs({setBack, Recorded("/d/ch01_20251210110000.rec", 3600, 3600)}), (Runs_{{0, 1}}))
+        << "a file whose clock was set back is followed on from where its clock ends";
     CameraFile noClock = Recorded("/d/ch01_20251210100100.rec", 60, 60);
     noClock.clock = RecordedClock{};
     EXPECT_EQ(Runs({Recorded("/d/ch01_20251210100000.rec", 0, 60), noClock}), (Runs_{{0}, {1}})) << "no clock";

@@ -2,10 +2,15 @@
 // and from the full-screen video pane, and leave it alone while a menu or another modal window has
 // the keyboard.
 
+#include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
+#include <QTimer>
 #include <QWidget>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -278,6 +283,42 @@ TEST_F(KeyboardPlaybackTest, ClipKeysMarkAClipAndHandItToTheConverter) {
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
     EXPECT_EQ(argv, (std::vector<std::string>{self, "1033", m_clip.toStdString(), "--from", std::to_string(startMs),
                                               "--to", std::to_string(endMs)}));
+}
+
+// Paused, what goes somewhere moves the held picture and the position with it, and B and E mark
+// the picture on screen, not the sound read on past it.
+TEST_F(KeyboardPlaybackTest, WhilePausedSeeksGoToAndMarksActOnThePictureShown) {
+    TestPanel panel;
+    panel.Drop(m_clip);
+    ASSERT_TRUE(PumpUntil([&] { return Position(panel) > 2000; }));
+    Press(panel.m_wndCtrl.m_btnStop, Qt::Key_Space);
+    ASSERT_FALSE(panel.m_pPlayer->IsPlaying());
+    const auto shown = [&] { return panel.m_pLastPictureMs->load(); };
+    // Held at `ms` (within a picture at 10 a second), and the slider says so.
+    const auto heldAt = [&](int64_t ms) {
+        return std::llabs(shown() - ms) <= 100 && Position(panel) == shown() && !panel.m_pPlayer->IsPlaying();
+    };
+    ASSERT_TRUE(PumpUntil([&] { return heldAt(shown()); })) << Position(panel) << " with " << shown() << " shown";
+    Press(panel.m_wndList, Qt::Key_B);
+    EXPECT_EQ(panel.Marks().startMs, shown());
+
+    const int64_t forwardMs = shown() + 10'000;
+    Press(panel.m_wndStatus, Qt::Key_Right, Qt::ControlModifier);
+    ASSERT_TRUE(PumpUntil([&] { return heldAt(forwardMs); }, 5000)) << Position(panel) << " with " << shown() << " shown";
+    Press(panel.m_wndList, Qt::Key_E);
+    EXPECT_EQ(panel.Marks().endMs, shown());
+
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog || dialog->objectName() != "goToDialog") return;
+        dialog->findChild<QLineEdit*>("goToText")->setText("0:05");
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    answer.start(20);
+    Press(panel.m_wndList, Qt::Key_G, Qt::ControlModifier);
+    answer.stop();
+    EXPECT_TRUE(PumpUntil([&] { return heldAt(5000); }, 5000)) << Position(panel) << " with " << shown() << " shown";
 }
 
 TEST_F(KeyboardPlaybackTest, OpenKeyPlaysTheChosenFile) {

@@ -3,11 +3,14 @@
 // recorded time.
 
 #include <QApplication>
+#include <QComboBox>
 #include <QCursor>
 #include <QDialog>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTimer>
+#include <QToolTip>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -19,6 +22,7 @@
 #include "shell/clock_view.h"
 #include "shell/clock_zone_setting.h"
 #include "shell/full_screen_bar.h"
+#include "shell/go_to_dlg.h"
 #include "tests/main_panel/main_panel_test_support.h"
 #include "tests/support/fixtures.h"
 
@@ -164,6 +168,8 @@ TEST(ActivityStrip, keys_jump_to_the_start_of_the_next_and_previous_activity) {
         {5'200, 15'000, std::nullopt},  // just after a jump to 5 s: on to the next, back to none
         {9'000, 15'000, 5'000},
         {15'200, std::nullopt, 5'000},
+        {15'900, std::nullopt, 5'000},  // pressed back again a moment after landing: the one before
+        {16'100, std::nullopt, 15'000},
         {20'000, std::nullopt, 15'000},
     };
     for (const Case& c : cases) {
@@ -174,6 +180,40 @@ TEST(ActivityStrip, keys_jump_to_the_start_of_the_next_and_previous_activity) {
     EXPECT_EQ(StripXForMs(40'000, 30'000, 600), 600);
     EXPECT_EQ(StripMsForX(150, 30'000, 600), 7'500);
     EXPECT_EQ(StripXForMs(1'000, 0, 600), 0);
+}
+
+TEST(ActivityStrip, hovering_a_stretch_without_frames_says_no_recording) {
+    ActivityTimeline timeline;
+    timeline.spans = {{TimelineSpanKind::Activity, 2'000, 4'000}, {TimelineSpanKind::Gap, 10'000, 70'000}};
+    const RecordedClock unknown;
+    const QString none = QStringLiteral("no recording");
+    struct Case {
+        int64_t atMs;
+        int64_t slackMs;
+        QString text;
+    } cases[] = {
+        {3'000, 0, "0:00:03"},                    // activity is recorded
+        {9'999, 0, "0:00:09"},
+        {10'000, 0, "0:00:10  no recording"},
+        {69'999, 0, "0:01:09  no recording"},
+        {70'000, 0, "0:01:10"},                   // recorded again
+        {9'950, 100, "0:00:09  no recording"},    // within a pixel of a gap drawn wider
+    };
+    for (const Case& c : cases) EXPECT_EQ(StripHoverText(timeline, unknown, c.atMs, c.slackMs, none), c.text) << c.atMs;
+
+    // The strip's own hover text, in the current language.
+    QWidget bar;
+    bar.resize(400, 60);
+    QWidget slider(&bar);
+    slider.setGeometry(0, 30, 300, 10);
+    CActivityStrip strip(bar, slider, [&] { return StripContent{true, timeline, 100'000, unknown}; });
+    bar.show();
+    ASSERT_TRUE(PumpUntil([&] { return strip.isVisible() && strip.Timeline().spans.size() == 2; }));
+    const QPoint inGap(120, 2);  // 40 s of 100 s
+    QHelpEvent hover(QEvent::ToolTip, inGap, strip.mapToGlobal(inGap));
+    QCoreApplication::sendEvent(&strip, &hover);
+    EXPECT_TRUE(QToolTip::text().endsWith(QStringLiteral("no recording"))) << QToolTip::text().toStdString();
+    QToolTip::hideText();
 }
 
 TEST(ActivityStrip, shows_only_over_the_slider_and_only_with_a_file) {
@@ -193,6 +233,63 @@ TEST(ActivityStrip, shows_only_over_the_slider_and_only_with_a_file) {
     EXPECT_LT(strip.geometry().bottom(), slider.geometry().top());
     opened = false;
     EXPECT_TRUE(PumpUntil([&] { return !strip.isVisible(); }));
+}
+
+// A recording from 2025-12-10 10:00:05 UTC whose clock is set back an hour at position 1 s.
+RecordedClock SetBackAtOneSecond() {
+    RecordedClock clock{ClockKind::DateTime, 1'765'360'805'000};
+    clock.jumps = {{1000, -3'600'000}};
+    return clock;
+}
+
+class ShownInUtc : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("TZ", "UTC", 1);
+        tzset();
+        ASSERT_EQ(ShownClockZone(), ClockZone::Local);
+    }
+    void TearDown() override {
+        unsetenv("TZ");
+        tzset();
+    }
+};
+
+TEST_F(ShownInUtc, hovering_the_strip_at_a_clock_jump_tells_what_the_clock_was_set_from_and_to) {
+    StripContent content{true, {}, 3000, SetBackAtOneSecond()};
+    content.timeline.spans = {{TimelineSpanKind::ClockJump, 1000, 1000}};
+    EXPECT_EQ(StripHoverText(content, 101, 300).toStdString(),
+              "clock set back: 2025-12-10 10:00:06 \u2192 2025-12-10 09:00:06");
+    EXPECT_EQ(StripHoverText(content, 200, 300).toStdString(), "2025-12-10 09:00:07") << "away from the mark";
+    EXPECT_EQ(StripHoverText(content, 50, 300).toStdString(), "2025-12-10 10:00:05");
+}
+
+// The time occurs before the jump and again after it: the dialog lists both and goes to the one
+// chosen; a time that occurs once goes at once.
+TEST_F(ShownInUtc, the_go_to_dialog_names_both_moments_of_a_time_that_occurs_twice) {
+    const RecordedClock clock = SetBackAtOneSecond();
+    struct Case {
+        const char* text;
+        int choose;  // -1: no choice is offered
+        int64_t targetMs;
+    } cases[] = {{"10:00:05.5", 1, 3'600'500}, {"10:00:05.5", 0, 500}, {"09:00:07", -1, 2000}};
+    for (const Case& c : cases) {
+        CGoToDlg dialog(nullptr, clock, 0, 3'602'000);
+        dialog.findChild<QLineEdit*>("goToText")->setText(c.text);
+        auto* moments = dialog.findChild<QComboBox*>("goToMoments");
+        QMetaObject::invokeMethod(&dialog, "accept");
+        if (c.choose >= 0) {
+            ASSERT_FALSE(moments->isHidden()) << c.text << ": the moments are offered";
+            ASSERT_EQ(moments->count(), 2);
+            EXPECT_EQ(moments->itemText(0), GoToMomentText(clock, 500));
+            EXPECT_EQ(moments->itemText(1).toStdString(), "2025-12-10 10:00:05  (+1:00:00)");
+            EXPECT_EQ(dialog.result(), QDialog::Rejected) << "not yet gone";
+            moments->setCurrentIndex(c.choose);
+            QMetaObject::invokeMethod(&dialog, "accept");
+        }
+        EXPECT_EQ(dialog.result(), QDialog::Accepted) << c.text;
+        EXPECT_EQ(dialog.TargetMs(), c.targetMs) << c.text;
+    }
 }
 
 }  // namespace
