@@ -10,6 +10,7 @@
 #include "engine/debug_output.h"
 #include "engine/media_input.h"
 #include "engine/packet_queue.h"
+#include "engine/playback_speed.h"
 #include "engine/render/d3d_render.h"
 #include "engine/snapshot/snapshot_exif.h"
 #include "engine/snapshot/snapshot_writer.h"
@@ -21,8 +22,6 @@ extern "C" {
 }
 
 namespace {
-
-constexpr int kLastSpeedCode = 4;
 
 // Frame and slice threads, as many as there are cores: one thread cannot decode 1080p pictures
 // at four times their rate.
@@ -265,11 +264,12 @@ void CPlaybackSession::HoldAtNextPicture() {
 }
 
 void CPlaybackSession::SetSpeed(int speedCode) {
-    if (!m_bOpened || speedCode < 0 || speedCode > kLastSpeedCode) return;
+    const PlaybackSpeed* speed = FindPlaybackSpeed(speedCode);
+    if (!m_bOpened || !speed) return;
     platform::CsGuard guard(m_csSpeed);
     m_nSpeed = speedCode;
-    m_bSlow = speedCode == 1 || speedCode == 2;
-    m_bFast = speedCode == 3 || speedCode == 4;
+    m_bSlow = speed->slow;
+    m_bFast = speed->fast;
 }
 
 int CPlaybackSession::SeekTo(int64_t targetMs) {
