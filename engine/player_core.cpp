@@ -154,8 +154,6 @@ int CPlaybackSession::StartRenderer(int width, int height) {
         m_bRenderStartPending = 1;
     }
     m_bHasVideo = 1;
-    m_nVideoWidth = width;
-    m_nVideoHeight = height;
     return 1;
 }
 
