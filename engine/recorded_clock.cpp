@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr int64_t kMsPerDay = 86'400'000;
+constexpr int64_t kDayMs = 86'400'000;
 
 int64_t FloorDiv(int64_t value, int64_t divisor) {
     const int64_t quotient = value / divisor;
@@ -33,7 +33,7 @@ bool DatePartsAt(int64_t epochMs, ClockZone zone, ClockParts* parts) {
 }
 
 void TimeOfDayParts(int64_t dayMs, ClockParts* parts) {
-    const int64_t ms = dayMs - FloorDiv(dayMs, kMsPerDay) * kMsPerDay;
+    const int64_t ms = dayMs - FloorDiv(dayMs, kDayMs) * kDayMs;
     parts->hour = int(ms / 3'600'000);
     parts->minute = int(ms / 60'000 % 60);
     parts->second = int(ms / 1000 % 60);
@@ -152,9 +152,9 @@ int64_t ClockTextToPosition(const TypedClock& typed, const RecordedClock& clock,
         return epochMs - clock.startMs;
     }
     const int64_t startDayMs = StartDayMs(clock, zone);
-    const int64_t startOfDay = startDayMs - FloorDiv(startDayMs, kMsPerDay) * kMsPerDay;
+    const int64_t startOfDay = startDayMs - FloorDiv(startDayMs, kDayMs) * kDayMs;
     int64_t ahead = typed.dayMs - startOfDay;
-    if (ahead < 0) ahead += kMsPerDay;
+    if (ahead < 0) ahead += kDayMs;
     return ahead;
 }
 
@@ -164,7 +164,7 @@ RecordedClock ClockFromRecorderStamp(uint64_t stampMs) {
     if (stampMs >= uint64_t(kEarliestDateStampMs) && stampMs < uint64_t(kLatestDateStampMs)) {
         return {ClockKind::DateTime, int64_t(stampMs)};
     }
-    return {ClockKind::TimeOfDay, int64_t(stampMs % uint64_t(kMsPerDay))};
+    return {ClockKind::TimeOfDay, int64_t(stampMs % uint64_t(kDayMs))};
 }
 
 bool ClockPartsAt(const RecordedClock& clock, int64_t positionMs, ClockZone zone, ClockParts* parts) {
