@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "engine/audio/sound_out.h"
+#include "engine/av_handles.h"
 #include "engine/packet_queue.h"
 #include "engine/playback_session.h"
 #include "engine/worker_pacing.h"
@@ -18,7 +19,7 @@ void CPlaybackSession::AudioThread() {
     m_pcmConverter.SetOutput(m_waveFormat.nChannels, static_cast<int>(m_waveFormat.nSamplesPerSec));
     m_soundGatherer.Start(static_cast<int>(m_waveFormat.nAvgBytesPerSec), m_waveFormat.nBlockAlign, kSoundBlockMs,
                           CSoundOut::kSlotBytes);
-    AVFrame* frame = av_frame_alloc();
+    const av_handles::FramePtr frame = av_handles::NewFrame();
     while (frame && m_bRunning) {
         DropSoundOfTheOldPlace();
         if (m_hReaderDone.Wait(0)) {
@@ -40,11 +41,10 @@ void CPlaybackSession::AudioThread() {
         m_bAudioStarved = 0;
         m_bSoundPlayedOut = 0;
         // A packet taken just before a seek flushed the queue belongs to the old place.
-        const bool keepRunning = serial == m_nSeekSerial ? DecodeAudioPacket(packet, serial, frame) : true;
-        av_packet_free(&packet);
+        const bool keepRunning = serial == m_nSeekSerial ? DecodeAudioPacket(packet, serial, frame.get()) : true;
+        av_handles::Free(packet);
         if (!keepRunning) break;
     }
-    av_frame_free(&frame);
 }
 
 // Once a seek is under way, the sound still queued for the old place goes unheard, rather than

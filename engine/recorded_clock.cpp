@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr int64_t kMsPerDay = 86'400'000;
+constexpr int64_t kDayMs = 86'400'000;
 
 int64_t FloorDiv(int64_t value, int64_t divisor) {
     const int64_t quotient = value / divisor;
@@ -33,7 +33,7 @@ bool DatePartsAt(int64_t epochMs, ClockZone zone, ClockParts* parts) {
 }
 
 void TimeOfDayParts(int64_t dayMs, ClockParts* parts) {
-    const int64_t ms = dayMs - FloorDiv(dayMs, kMsPerDay) * kMsPerDay;
+    const int64_t ms = dayMs - FloorDiv(dayMs, kDayMs) * kDayMs;
     parts->hour = int(ms / 3'600'000);
     parts->minute = int(ms / 60'000 % 60);
     parts->second = int(ms / 1000 % 60);
@@ -145,7 +145,7 @@ int64_t TimeOfDayMs(ClockKind kind, int64_t clockMs, ClockZone zone) {
         DatePartsAt(clockMs, zone, &parts);
         dayMs = ((int64_t(parts.hour) * 60 + parts.minute) * 60 + parts.second) * 1000 + parts.millisecond;
     }
-    return dayMs - FloorDiv(dayMs, kMsPerDay) * kMsPerDay;
+    return dayMs - FloorDiv(dayMs, kDayMs) * kDayMs;
 }
 
 // Positions [fromMs, toMs) over which the recorder's clock runs on without a jump.
@@ -178,7 +178,7 @@ int64_t ClockTextToPosition(const TypedClock& typed, const RecordedClock& clock,
         positionMs = stretch.fromMs + epochMs - clockAtFromMs;
     } else {
         int64_t ahead = typed.dayMs - TimeOfDayMs(clock.kind, clockAtFromMs, zone);
-        if (ahead < 0) ahead += kMsPerDay;
+        if (ahead < 0) ahead += kDayMs;
         positionMs = stretch.fromMs + ahead;
     }
     return positionMs >= stretch.fromMs && positionMs < stretch.toMs ? positionMs : -1;
@@ -205,7 +205,7 @@ RecordedClock ClockFromRecorderStamp(uint64_t stampMs) {
     if (stampMs >= uint64_t(kEarliestDateStampMs) && stampMs < uint64_t(kLatestDateStampMs)) {
         return {ClockKind::DateTime, int64_t(stampMs)};
     }
-    return {ClockKind::TimeOfDay, int64_t(stampMs % uint64_t(kMsPerDay))};
+    return {ClockKind::TimeOfDay, int64_t(stampMs % uint64_t(kDayMs))};
 }
 
 bool ClockPartsAt(const RecordedClock& clock, int64_t positionMs, ClockZone zone, ClockParts* parts) {

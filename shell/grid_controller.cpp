@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "engine/debug_output.h"
+#include "engine/playback_speed.h"
 #include "panels/grid_layout.h"
 #include "panels/path_rules.h"
 #include "platform/messages.h"
@@ -49,18 +50,6 @@ constexpr int64_t kDropWatchMs = 2000;
 // Fewer pictures shown than the file holds for the stretch, beyond the jitter of where a stretch
 // begins and ends.
 bool PicturesDropped(int64_t shown, int64_t held) { return shown + std::max<int64_t>(2, held / 10) < held; }
-
-// Speed codes as fractions of the wall clock: normal, a quarter, a half, double, four times.
-struct SpeedFraction {
-    int64_t numerator;
-    int64_t denominator;
-};
-constexpr SpeedFraction kSpeedFractions[] = {{1, 1}, {1, 4}, {1, 2}, {2, 1}, {4, 1}};
-
-SpeedFraction FractionOf(int speedCode) {
-    if (speedCode < 0 || speedCode > 4) return kSpeedFractions[0];
-    return kSpeedFractions[speedCode];
-}
 
 }  // namespace
 
@@ -452,7 +441,7 @@ void CGridController::Anchor(int64_t gridMs, uint64_t nowMs) {
 
 int64_t CGridController::WallMomentAt(uint64_t nowMs) const {
     if (!m_bPlaying) return m_nAnchorMs;
-    const SpeedFraction speed = FractionOf(m_nSpeed);
+    const PlaybackSpeed& speed = PlaybackSpeedOrNormal(m_nSpeed);
     const auto elapsed = static_cast<int64_t>(nowMs - m_nAnchorTickMs);
     return m_nAnchorMs + elapsed * speed.numerator / speed.denominator;
 }
@@ -672,7 +661,7 @@ void CGridController::HoldTile(Tile& tile) {
 bool CGridController::SeekHasShown(const Tile& tile, uint64_t nowMs) const {
     const auto elapsedMs = static_cast<int64_t>(nowMs - tile.seekTakenAtMs);
     if (elapsedMs >= static_cast<int64_t>(kLongestSettleMs)) return true;
-    const SpeedFraction speed = FractionOf(m_nSpeed);
+    const PlaybackSpeed& speed = PlaybackSpeedOrNormal(m_nSpeed);
     const int64_t shown = tile.shownMs.load();
     return shown >= 0 && shown >= tile.seekTargetMs - tile.pictureIntervalMs &&
            shown <= tile.seekTargetMs + elapsedMs * speed.numerator / speed.denominator + tile.pictureIntervalMs;
@@ -704,7 +693,7 @@ void CGridController::KeepInPlace(Tile& tile, int64_t gridMs, uint64_t nowMs) {
 
 // Aimed where the grid will be when the seek shows its picture, or the tile would land behind.
 void CGridController::SendToGridMoment(Tile& tile, int64_t gridMs) {
-    const SpeedFraction speed = FractionOf(m_nSpeed);
+    const PlaybackSpeed& speed = PlaybackSpeedOrNormal(m_nSpeed);
     const int64_t leadMs = std::min(tile.seekTookMs, kLongestLeadMs) * speed.numerator / speed.denominator;
     tile.pendingSeekMs = std::clamp<int64_t>(tile.Span().FilePositionAt(gridMs + leadMs), 0, tile.Span().durationMs);
     tile.outOfStepLooks = 0;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "engine/playback_speed.h"
+
 using platform::Rect;
 
 namespace main_panel {
@@ -19,8 +21,6 @@ constexpr int kBarsRightMargin = 246;
 constexpr int64_t kLongestShownDurationMs = UINT32_MAX;
 
 constexpr int kMostSnapshotsPerSecond = 1000;
-
-enum SpeedCode { kNormal = 0, kQuarter = 1, kHalf = 2, kDouble = 3, kFourTimes = 4 };
 
 }  // namespace
 
@@ -41,17 +41,11 @@ std::optional<PaneRects> LayoutRects(int layout, const Rect& client) {
     return std::nullopt;
 }
 
-int NextSlowerSpeed(int speed) {
-    if (speed == kHalf) return kQuarter;
-    if (speed == kQuarter) return kNormal;
-    return kHalf;
-}
+int NextSlowerSpeed(int speed) { return PlaybackSpeedOrNormal(speed).slower; }
 
-int NextFasterSpeed(int speed) {
-    if (speed == kDouble) return kFourTimes;
-    if (speed == kFourTimes) return kNormal;
-    return kDouble;
-}
+int NextFasterSpeed(int speed) { return PlaybackSpeedOrNormal(speed).faster; }
+
+QString SpeedMark(int speed) { return QString::fromLatin1(PlaybackSpeedOrNormal(speed).label); }
 
 QString SnapshotFileName(const std::tm& localTime) {
     return QStringLiteral("%1_%2_%3-%4_%5_%6.jpg")

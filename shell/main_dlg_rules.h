@@ -33,9 +33,11 @@ struct PaneRects {
 // The panes' rectangles inside the panel's client rectangle; none for an unknown layout.
 std::optional<PaneRects> LayoutRects(int layout, const platform::Rect& client);
 
-// Speed codes: 0 normal, 1 a quarter, 2 a half, 3 double, 4 four times.
+// The speed buttons' cycles and the status bar's mark, from the table of speeds
+// (engine/playback_speed.h); a code outside it counts as normal speed.
 int NextSlowerSpeed(int speed);
 int NextFasterSpeed(int speed);
+QString SpeedMark(int speed);
 
 // "year_month_day-hour_minute_second.jpg" without leading zeros, from a broken-down local time.
 QString SnapshotFileName(const std::tm& localTime);

@@ -6,6 +6,8 @@
 #include "engine/recorded_clock_source.h"
 
 extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavcodec/bsf.h>
 #include <libavutil/mathematics.h>
 }
 

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "engine/convert/audio_timeline.h"
-#include "engine/convert/av_handles.h"
+#include "engine/av_handles.h"
 #include "engine/convert/g711_aac_encoder.h"
 #include "engine/convert/mp4_muxer.h"
 #include "engine/convert/record_converter.h"

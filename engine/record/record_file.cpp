@@ -5,6 +5,8 @@
 #include <climits>
 #include <cstring>
 
+#include "engine/av_handles.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/mem.h>
@@ -132,7 +134,7 @@ AVPacket* CRecordFile::MakePacket(const FrameHeader& frame, uint64_t headerOffse
         m_file.ReadAt(headerOffset + kFrameHeaderSize, payload, frame.payloadSize) != frame.payloadSize ||
         av_packet_from_data(packet, payload, int(frame.payloadSize)) < 0) {
         av_free(payload);
-        av_packet_free(&packet);
+        av_handles::Free(packet);
         return nullptr;
     }
 

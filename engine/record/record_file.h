@@ -50,7 +50,7 @@ public:
     bool WrittenRecently() const;
 
     // Read thread only. The next frame as a new reference-counted packet (the caller frees it with
-    // av_packet_free), or null at the end of the data (no further complete frame) or when closed.
+    // av_handles::Free), or null at the end of the data (no further complete frame) or when closed.
     // A frame cut short is not consumed: once the file has grown, the same call yields it.
     AVPacket* ReadFrame();
 
