@@ -1,5 +1,6 @@
 #include "shell/main_dlg_rules.h"
 
+#include <QFile>
 #include <algorithm>
 #include <cstdint>
 
@@ -92,6 +93,16 @@ QStringList ConverterArguments(const QString& converterPath, uint32_t languageId
         arguments << QStringLiteral("--from") << QString::number(stretch->first) << QStringLiteral("--to")
                   << QString::number(stretch->second);
     }
+    return arguments;
+}
+
+QStringList ClockExportConverterArguments(const QString& converterPath, const QStringList& files,
+                                          const ClockStretch& stretch, const QString& outFolder) {
+    std::vector<std::string> paths;
+    for (const QString& file : files) paths.push_back(QFile::encodeName(file).toStdString());
+    QStringList arguments{converterPath};
+    for (const std::string& argument : ClockExportArguments(paths, stretch, QFile::encodeName(outFolder).toStdString()))
+        arguments << QFile::decodeName(QByteArray::fromStdString(argument));
     return arguments;
 }
 
