@@ -97,7 +97,37 @@ struct TypedClock {
     bool hasDate = false;
     int64_t year = 0, month = 0, day = 0;
     int64_t dayMs = 0;
+    bool hasOffset = false;     // the text named its zone
+    int64_t offsetMinutes = 0;  // east of UTC
 };
+
+bool IsLeapYear(int64_t year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+
+int64_t DaysInMonth(int64_t year, int64_t month) {
+    constexpr int64_t kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return month == 2 && IsLeapYear(year) ? 29 : kDays[month - 1];
+}
+
+// ISO 8601's zone after a time: "Z", or "+hh:mm", "+hhmm", "+hh" (and "-").
+bool ParseZone(TextCursor& cursor, TypedClock* typed) {
+    if (cursor.Eat('Z') || cursor.Eat('z')) {
+        typed->hasOffset = true;
+        return true;
+    }
+    const bool east = cursor.Eat('+');
+    if (!east && !cursor.Eat('-')) return true;  // no zone named
+    const size_t start = cursor.at;
+    int64_t hours = 0, minutes = 0;
+    if (!cursor.Number(2, &hours) || cursor.at - start != 2) return false;
+    const bool colon = cursor.Eat(':');
+    const size_t minutesStart = cursor.at;
+    const bool minutesGiven = cursor.Number(2, &minutes);
+    if ((colon || minutesGiven) && cursor.at - minutesStart != 2) return false;
+    if (hours > 23 || minutes > 59) return false;
+    typed->hasOffset = true;
+    typed->offsetMinutes = (east ? 1 : -1) * (hours * 60 + minutes);
+    return true;
+}
 
 bool ParseClockText(TextCursor& cursor, TypedClock* typed) {
     const size_t start = cursor.at;
@@ -106,7 +136,8 @@ bool ParseClockText(TextCursor& cursor, TypedClock* typed) {
         typed->hasDate = true;
         typed->year = first;
         if (!cursor.Number(2, &typed->month) || !cursor.Eat('-') || !cursor.Number(2, &typed->day)) return false;
-        if (typed->month < 1 || typed->month > 12 || typed->day < 1 || typed->day > 31) return false;
+        if (typed->month < 1 || typed->month > 12 || typed->day < 1) return false;
+        if (typed->day > DaysInMonth(typed->year, typed->month)) return false;
         if (!cursor.Eat('T')) cursor.SkipSpaces();
     } else {
         cursor.at = start;
@@ -121,19 +152,28 @@ bool ParseClockText(TextCursor& cursor, TypedClock* typed) {
     }
     if (hour > 23 || minute > 59 || second > 59) return false;
     typed->dayMs = ((hour * 60 + minute) * 60 + second) * 1000 + fraction;
+    // A zone means something only with a date.
+    if (typed->hasDate && !ParseZone(cursor, typed)) return false;
     return cursor.AtEnd();
 }
 
-// The typed date and time as ms since 1970, read in the zone the clock is shown in.
+// The typed date and time as ms since 1970: in the zone the text named, else in the zone the
+// clock is shown in. A local time is handed whole to the C library, so that the offset in force at
+// that time of day (summer or winter) is the one taken.
 bool EpochMsOf(const TypedClock& typed, ClockZone zone, int64_t* epochMs) {
+    const int64_t seconds = typed.dayMs / 1000;
     tm fields{};
     fields.tm_year = int(typed.year) - 1900;
     fields.tm_mon = int(typed.month) - 1;
     fields.tm_mday = int(typed.day);
+    fields.tm_hour = int(seconds / 3600);
+    fields.tm_min = int(seconds / 60 % 60);
+    fields.tm_sec = int(seconds % 60);
     fields.tm_isdst = -1;
-    const time_t midnight = zone == ClockZone::Utc ? timegm(&fields) : mktime(&fields);
-    if (midnight == time_t(-1)) return false;
-    *epochMs = int64_t(midnight) * 1000 + typed.dayMs;
+    const bool inUtc = typed.hasOffset || zone == ClockZone::Utc;
+    const time_t whole = inUtc ? timegm(&fields) : mktime(&fields);
+    if (whole == time_t(-1)) return false;
+    *epochMs = int64_t(whole) * 1000 + typed.dayMs % 1000 - typed.offsetMinutes * 60'000;
     return true;
 }
 
@@ -244,7 +284,7 @@ std::string FormatClockIso8601(const RecordedClock& clock, int64_t positionMs, C
     char text[48];
     std::snprintf(text, sizeof text, "%02d:%02d:%02d.%03d", parts.hour, parts.minute, parts.second, parts.millisecond);
     if (!parts.hasDate) return text;
-    char date[16];
+    char date[48];
     std::snprintf(date, sizeof date, "%04d-%02d-%02dT", parts.year, parts.month, parts.day);
     return date + std::string(text) + FormatUtcOffset(parts.offsetMinutes);
 }
@@ -273,4 +313,11 @@ std::vector<int64_t> ParseGoToTargets(const std::string& text, const RecordedClo
 int64_t ParseGoToTarget(const std::string& text, const RecordedClock& clock, ClockZone zone, int64_t durationMs) {
     const std::vector<int64_t> positions = ParseGoToTargets(text, clock, zone, durationMs);
     return positions.empty() ? -1 : positions.front();
+}
+
+bool ParseClockMoment(const std::string& text, ClockZone zone, int64_t* epochMs) {
+    TextCursor cursor{text};
+    cursor.SkipSpaces();
+    TypedClock typed;
+    return ParseClockText(cursor, &typed) && typed.hasDate && EpochMsOf(typed, zone, epochMs);
 }

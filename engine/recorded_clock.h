@@ -64,8 +64,15 @@ std::string FormatClockIso8601(const RecordedClock& clock, int64_t positionMs, C
 // "+01:00", "-05:30", or "Z" for UTC itself.
 std::string FormatUtcOffset(int offsetMinutes);
 
+// A moment of the recorders' clocks as ISO 8601 writes it: a date and a time of day
+// ("2025-12-10T10:00:05"; a space for the "T", the seconds and ".fff" may be left out) with its
+// zone ("Z", "+01:00", "+0100", "-05") or without one, read in zone. *epochMs counts ms since 1970;
+// false when the text is not such a moment. The go-to dialog reads its clock texts the same way.
+bool ParseClockMoment(const std::string& text, ClockZone zone, int64_t* epochMs);
+
 // What a user typed to go to a moment, as positions in ms from the file's start: a clock time
-// ("10:00:05", "2025-12-10 10:00:05", "2025-12-10T10:00:05") when the clock is known, or an offset
+// ("10:00:05", "2025-12-10 10:00:05", "2025-12-10T10:00:05", a date and time with its zone
+// "2025-12-10T09:00:05Z") when the clock is known, or an offset
 // from the start ("+1:30", "+90", "+1:02:03"; without the "+" too when the clock is unknown).
 // A time of day alone is taken on the first day of the recording at or after its start, so a
 // recording that runs past midnight reaches its morning. A clock time the recorder's clock passed

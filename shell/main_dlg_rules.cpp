@@ -1,5 +1,6 @@
 #include "shell/main_dlg_rules.h"
 
+#include <QFile>
 #include <algorithm>
 #include <cstdint>
 
@@ -89,10 +90,13 @@ QStringList ConverterArguments(const QString& converterPath, uint32_t languageId
     return arguments;
 }
 
-QStringList ConverterClockArguments(const QString& converterPath, uint32_t languageId, const QStringList& files,
-                                    const QString& fromClock, const QString& toClock) {
-    QStringList arguments{converterPath, QString::number(languageId), QStringLiteral("--to-mp4")};
-    arguments << files << QStringLiteral("--from-clock") << fromClock << QStringLiteral("--to-clock") << toClock;
+QStringList ClockExportConverterArguments(const QString& converterPath, const QStringList& files,
+                                          const ClockStretch& stretch, const QString& outFolder) {
+    std::vector<std::string> paths;
+    for (const QString& file : files) paths.push_back(QFile::encodeName(file).toStdString());
+    QStringList arguments{converterPath};
+    for (const std::string& argument : ClockExportArguments(paths, stretch, QFile::encodeName(outFolder).toStdString()))
+        arguments << QFile::decodeName(QByteArray::fromStdString(argument));
     return arguments;
 }
 

@@ -1227,13 +1227,14 @@ TEST_F(GridTest, MarksAndTheirExportTakeEveryCameraOfTheGrid) {
     std::vector<std::string> argv;
     for (std::string line; std::getline(in, line);) argv.push_back(line);
     ASSERT_EQ(argv.size(), 9u) << ::testing::PrintToString(argv);
-    EXPECT_EQ(std::vector<std::string>(argv.begin() + 2, argv.begin() + 5),
-              (std::vector<std::string>{"--to-mp4", fs::absolute(files[0]).string(), fs::absolute(files[1]).string()}));
-    EXPECT_EQ(argv[5], "--from-clock");
-    EXPECT_EQ(argv[7], "--to-clock");
+    EXPECT_EQ(argv[1], "--to-mp4");
+    EXPECT_EQ(argv[2], "--from-clock");
+    EXPECT_EQ(argv[4], "--to-clock");
     // Ten seconds apart on the recorders' clock, from one day's date.
-    EXPECT_EQ(argv[6].substr(0, 11), "2025-12-10T");
-    EXPECT_LT(argv[6], argv[8]);
+    EXPECT_EQ(argv[3].substr(0, 11), "2025-12-10T");
+    EXPECT_LT(argv[3], argv[5]);
+    EXPECT_EQ(std::vector<std::string>(argv.begin() + 6, argv.end()),
+              (std::vector<std::string>{"--", fs::absolute(files[0]).string(), fs::absolute(files[1]).string()}));
     EXPECT_EQ(SanitizerReports(), "");
 }
 

@@ -101,6 +101,7 @@ TEST(RecordedClockTest, go_to_text_becomes_a_position) {
         {"soon", date, ClockZone::Local, -1},
         {"", date, ClockZone::Local, -1},
         {"+1:30x", date, ClockZone::Local, -1},
+        {"2025-12-10T10:30:00Z", date, ClockZone::Local, 30 * 60'000},  // its own zone wins
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ParseGoToTarget(c.text, c.clock, c.zone, 2 * hour), c.expectedMs) << '"' << c.text << '"';
@@ -223,6 +224,46 @@ TEST(RecordTimelineTest, continues_from_a_seek_on_the_clock_as_set_there) {
     RecordTimeline ahead;  // a scan where the walk has not come, with the walk's shift
     ahead.StartNear(2 * hour + 5'000, hour);
     EXPECT_EQ(ahead.Next(hour + 4'000, false), 2 * hour + 4'000);
+}
+
+// The converter's --from-clock and --to-clock: ISO 8601, with its zone or in the local one.
+TEST(RecordedClockTest, clock_moments_read_as_iso_8601_with_or_without_their_zone) {
+    ZoneScope zone("CET-1CEST,M3.5.0,M10.5.0/3");
+    constexpr int64_t kJul1At10h = 1'751'364'000'000;  // 2025-07-01 10:00:00 UTC
+    struct Case {
+        const char* text;
+        int64_t expectedMs;  // -1: not a moment
+    } cases[] = {
+        {"2025-12-10T11:00:05", kDec10At10h + 5'000},  // local: winter, +01:00
+        {"2025-12-10 11:00:05", kDec10At10h + 5'000},
+        {"2025-12-10T11:00", kDec10At10h},
+        {"2025-07-01T12:00:00", kJul1At10h},  // local: summer, +02:00
+        {"2025-12-10T10:00:05Z", kDec10At10h + 5'000},
+        {"2025-12-10T10:00:05.25Z", kDec10At10h + 5'250},
+        {"2025-12-10T12:00:05+02:00", kDec10At10h + 5'000},
+        {"2025-12-10T12:00:05+0200", kDec10At10h + 5'000},
+        {"2025-12-10T05:00:05-05", kDec10At10h + 5'000},
+        {"2025-12-10T04:30:05-05:30", kDec10At10h + 5'000},
+        {"11:00:05", -1},  // no date
+        {"2025-02-29T10:00:00", -1},
+        {"2025-12-10T24:00:00", -1},
+        {"2025-12-10T10:00:00+1", -1},
+        {"2025-12-10T10:00:00+25:00", -1},
+        {"2025-12-10T10:00:00Z later", -1},
+        {"yesterday", -1},
+        {"", -1},
+    };
+    for (const Case& c : cases) {
+        int64_t epochMs = -1;
+        const bool read = ParseClockMoment(c.text, ClockZone::Local, &epochMs);
+        EXPECT_EQ(read, c.expectedMs >= 0) << '"' << c.text << '"';
+        if (read) {
+            EXPECT_EQ(epochMs, c.expectedMs) << '"' << c.text << '"';
+        }
+    }
+    int64_t utcMs = 0;
+    ASSERT_TRUE(ParseClockMoment("2025-12-10T10:00:05", ClockZone::Utc, &utcMs));
+    EXPECT_EQ(utcMs, kDec10At10h + 5'000);
 }
 
 }  // namespace
