@@ -1,5 +1,7 @@
 #include "engine/record/record_timeline.h"
 
+#include <algorithm>
+
 #include "engine/record/frame_walker.h"
 
 using namespace record_format;
@@ -23,7 +25,7 @@ int64_t RecordTimeline::Next(uint64_t stampMs, bool audio) {
     m_lastStepMs = 0;
     int64_t timelineMs = m_clockMs + m_shiftMs;
     Stream& stream = audio ? m_audio : m_video;
-    if (stream.any && timelineMs < stream.lastMs) {
+    if (stream.any && timelineMs < stream.lastMs - kLongestReorderMs) {
         const int64_t followingMs = stream.lastMs + stream.intervalMs;
         m_lastStepMs = timelineMs - followingMs;
         m_shiftMs -= m_lastStepMs;
@@ -31,8 +33,9 @@ int64_t RecordTimeline::Next(uint64_t stampMs, bool audio) {
     } else if (stream.any && timelineMs > stream.lastMs && timelineMs - stream.lastMs <= kLongestIntervalMs) {
         stream.intervalMs = timelineMs - stream.lastMs;
     }
+    // Against the furthest frame so far: a reordered one comes back behind it.
+    stream.lastMs = stream.any ? std::max(stream.lastMs, timelineMs) : timelineMs;
     stream.any = true;
-    stream.lastMs = timelineMs;
     return timelineMs;
 }
 

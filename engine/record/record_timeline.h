@@ -4,7 +4,8 @@
 // Positions, the duration, the seek index and the pacing of pictures count on the timeline, which
 // never runs back within a stream. It follows the stamps wherever they step forward: over midnight,
 // and over a jump forward (a recording paused on no motion), which stays a gap of its length. Where
-// a stream's stamps step back (the end of summer time, a time server's correction), the timeline
+// a stream's stamps step back by more than a reordering of its frames can (the end of summer time, a
+// time server's correction), the timeline
 // does not: the frame after the step follows the stream's previous frame by the stream's usual
 // frame interval, and the frames after it keep the pace of their stamps from there. The recorder's
 // clock then runs behind the timeline by the step; each such clock jump is reported, so that the
@@ -28,6 +29,10 @@ public:
     static constexpr int64_t kLongestIntervalMs = 1000;
     // A stream's frame interval before any step of it has been seen.
     static constexpr int64_t kFirstIntervalMs = 40;
+    // A step back of at most this is the stream's own order, not the clock being set: pictures
+    // stamped in display order but stored in decoding order (B-frames), or a writer's interleave.
+    // Such stamps are kept as they are.
+    static constexpr int64_t kLongestReorderMs = 1000;
 
     // The timeline ms of the next frame of a stream (video or audio), from its stamp. The first
     // frame (after a start or ContinueAt) settles where the timeline stands.

@@ -194,10 +194,14 @@ TEST(RecordTimelineTest, follows_stamps_forward_and_steps_on_at_the_frames_pace_
           {hour + 120, false, 2 * hour + 120, 0}}},
         {"a correction of 3 s",
          {{10'000, false, 10'000, 0}, {10'100, false, 10'100, 0}, {7'200, false, 10'200, -3'000}, {7'300, false, 10'300, 0}}},
-        // Each stream stays on its own pace: the pictures, a little behind the sound's new clock, step too.
+        // The sound meets the step first; the pictures, a moment behind the sound's new clock, come
+        // back by less than pictures reorder, which is not taken for another step.
         {"sound meets the step first",
          {{5'000, false, 5'000, 0}, {4'980, true, 4'980, 0}, {5'000, true, 5'000, 0}, {2'020, true, 5'020, -3'000},
-          {1'990, false, 5'040, -50}}},
+          {1'990, false, 4'990, 0}}},
+        {"pictures stored in decoding order",
+         {{1'000, false, 1'000, 0}, {1'160, false, 1'160, 0}, {1'080, false, 1'080, 0}, {1'040, false, 1'040, 0},
+          {1'120, false, 1'120, 0}, {1'320, false, 1'320, 0}}},
         {"set back over midnight", {{30'000, false, 30'000, 0}, {30'040, false, 30'040, 0},
                                     {uint64_t(day - hour + 30'080), false, 30'080, -hour}}},
     };
