@@ -12,6 +12,13 @@ QString PaneText(int entry);
 // The entries of the side file of later texts, by number; a new text takes the next one.
 constexpr int kNoRecordingExtraEntry = 1;  // the mark of a grid tile without footage
 constexpr int kDroppingExtraEntry = 2;     // the mark of a grid tile that cannot keep up
+// The go-to dialog's title, its prompt without a recorded clock, the two lines of its prompt with
+// one (%1 and %2: the file's first and last recorded time), and its word on a refused text.
+constexpr int kGoToTitleExtraEntry = 3;
+constexpr int kGoToOffsetPromptExtraEntry = 4;
+constexpr int kGoToClockPromptExtraEntry = 5;
+constexpr int kGoToOrOffsetPromptExtraEntry = 6;
+constexpr int kGoToRefusedExtraEntry = 7;
 
 // The display text of entry n of the current language's side file of later texts; english when
 // the file or the entry is missing, as an older install's language files lack them.
