@@ -14,6 +14,13 @@ constexpr int kNoRecordingExtraEntry = 1;  // the mark of a grid tile without fo
 constexpr int kDroppingExtraEntry = 2;     // the mark of a grid tile that cannot keep up
 constexpr int kClockSetBackExtraEntry = 3;  // the activity strip's word for a jump of the clock back
 constexpr int kTimeTwiceExtraEntry = 4;     // the go-to dialog's question when a time occurs twice
+// The go-to dialog's title, its prompt without a recorded clock, the two lines of its prompt with
+// one (%1 and %2: the file's first and last recorded time), and its word on a refused text.
+constexpr int kGoToTitleExtraEntry = 5;
+constexpr int kGoToOffsetPromptExtraEntry = 6;
+constexpr int kGoToClockPromptExtraEntry = 7;
+constexpr int kGoToOrOffsetPromptExtraEntry = 8;
+constexpr int kGoToRefusedExtraEntry = 9;
 
 // The display text of entry n of the current language's side file of later texts; english when
 // the file or the entry is missing, as an older install's language files lack them.

@@ -1,5 +1,6 @@
 #include "shell/camera_reader.h"
 
+#include <QCursor>
 #include <QGuiApplication>
 #include <utility>
 

@@ -13,9 +13,11 @@
 namespace {
 
 QString Hint(const RecordedClock& clock, int64_t durationMs) {
-    if (!clock.IsKnown()) return "An offset from the start, such as 1:30 or +0:02:05.";
-    return "A recorded time, from " + ShownClockText(clock, 0) + " to " + ShownClockText(clock, durationMs) +
-           ",\nor an offset from the start, such as +1:30.";
+    if (!clock.IsKnown())
+        return ExtraPaneText(kGoToOffsetPromptExtraEntry, "An offset from the start (such as 1:30 or +0:02:05).");
+    return ExtraPaneText(kGoToClockPromptExtraEntry, "A recorded time from %1 to %2")
+               .arg(ShownClockText(clock, 0), ShownClockText(clock, durationMs)) +
+           "\n" + ExtraPaneText(kGoToOrOffsetPromptExtraEntry, "or an offset from the start (such as +1:30).");
 }
 
 }  // namespace
@@ -33,7 +35,7 @@ CGoToDlg::CGoToDlg(QWidget* parent, const RecordedClock& clock, int64_t position
     : QDialog(parent), m_clock(clock), m_nDurationMs(durationMs), m_pEdit(new QLineEdit(this)),
       m_pProblem(new QLabel(this)), m_pMoments(new QComboBox(this)) {
     setObjectName("goToDialog");
-    setWindowTitle("Go to");
+    setWindowTitle(ExtraPaneText(kGoToTitleExtraEntry, "Go to"));
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(Hint(clock, durationMs), this));
     m_pEdit->setObjectName("goToText");
@@ -58,7 +60,7 @@ void CGoToDlg::accept() {
         ParseGoToTargets(m_pEdit->text().toStdString(), m_clock, ShownClockZone(), m_nDurationMs);
     if (moments.empty()) {
         ForgetMoments();
-        m_pProblem->setText("Not a moment of this file.");
+        m_pProblem->setText(ExtraPaneText(kGoToRefusedExtraEntry, "Not a moment of this file."));
         return;
     }
     const bool chosen = !m_pMoments->isHidden() && size_t(m_pMoments->count()) == moments.size();

@@ -10,7 +10,9 @@
 #                                            since a language file's 33 entries were fixed,
 #                                            tools/langconfig/extra/<id>.txt to
 #                                            data/langconfig/<id>extra.ini
-#   tools/make-langconfig.sh SOURCES OUT     the folders named, relative to the repository's root
+#   tools/make-langconfig.sh SOURCES OUT     the folders named, relative to the repository's root,
+#                                            and SOURCES/extra/<id>.txt, when there is such a
+#                                            folder, to OUT/<id>extra.ini
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -29,17 +31,23 @@ convert() {
   done
 }
 
+# convert_extra SOURCES OUT: a loadable language file has exactly 33 entries, so later texts go to
+# a file of their own, OUT/<id>extra.ini, where an older install's file may lack the last ones (the
+# program then shows its English). Every language has as many as English.
+convert_extra() {
+  [ -d "$1/extra" ] || return 0
+  convert "$1/extra" "$2" "$(wc -l <"$1/extra/0409.txt")" extra
+}
+
 case $# in
   0)
     convert tools/langconfig data/langconfig
     # Named longer than a language file, so the language menu does not list them.
     convert tools/langconfig/keys data/langconfig 48 keys
-    # A loadable language file has exactly 33 entries, so later texts go to a file of their own,
-    # where an older install's file may lack the last ones (the program then shows its English).
-    convert tools/langconfig/extra data/langconfig 4 extra
+    convert_extra tools/langconfig data/langconfig
     # No language chosen yet: the user's own language is used.
     [ -e data/langconfig/currentcfg.ini ] || : >data/langconfig/currentcfg.ini
     ;;
-  2) convert "$1" "$2" ;;
+  2) convert "$1" "$2" && convert_extra "$1" "$2" ;;
   *) echo "usage: $0 [SOURCES OUT]" >&2; exit 2 ;;
 esac

@@ -37,7 +37,14 @@ cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTELVANE_SA
 # the sanitizers, while the plain allocator's own checks catch them.
 cmake -S . -B build/plain -G Ninja -DCMAKE_BUILD_TYPE=Release -DTELVANE_BUILD_TESTS=ON \
   -DTELVANE_TEST_CODE_OPTIONS=-O0 "${unity[@]}"
-end_stage "configuring the three builds"
+# A unity group lets one source's includes serve the next, so a source that lacks one builds here
+# and fails where each source is compiled alone, as in the README's build and the benchmarks'. This
+# configure is never built: it gives each source's own flags to a check that compiles every source
+# (and every header no source of its name includes first) on its own, syntax only.
+cmake -S . -B build/alone -G Ninja -DCMAKE_BUILD_TYPE=Release -DTELVANE_BUILD_TESTS=ON \
+  -DCMAKE_UNITY_BUILD=OFF >/dev/null
+python3 tools/compile-alone.py build/alone
+end_stage "configuring the three builds and the check of sources compiled alone"
 cmake --build build/test -j "$jobs"
 end_stage "sanitized build"
 
@@ -45,41 +52,49 @@ end_stage "sanitized build"
 # build is made meanwhile, at the lowest priority and one compiler at a time, so that it takes
 # only what the tests leave (with one compiler per core beside them, the sanitized tests took a
 # third longer).
-background_build=""
-start_background_build() {
-  local dir=$1
+# The steps made beside tests, each given how many compilers it runs at a time. Exported, as the
+# steps run in a shell of their own.
+build_plain() { cmake --build build/plain -j "$1"; }
+build_race() { cmake --build build/tsan -j "$1" --target race_tests; }
+# Every file that does not compile alone is named, not only the first.
+compile_alone() { ninja -C build/alone -f compile-alone.ninja -k 0 -j "$1"; }
+export -f build_plain build_race compile_alone
+background_steps=()
+# start_background LOG STEP...: makes the steps one after the other beside the tests.
+start_background() {
+  background_log=$1
   shift
-  background_build=$dir
-  background_args=("$@")
-  # In a session of its own, so that the whole build can be stopped with the command.
-  setsid nice -n 19 cmake --build "$dir" -j 1 "$@" >"$dir/background-build.log" 2>&1 &
+  background_steps=("$@")
+  # In a session of its own, so that the whole of it can be stopped with the command.
+  setsid nice -n 19 bash -c 'for step; do "$step" 1 || exit 1; done' steps "$@" >"$background_log" 2>&1 &
   background_pid=$!
 }
-# Once the tests are done, what is left of the build is made with every core: the one-compiler
-# build is stopped (the compile it was in is made again) and the build goes on from where it was.
-finish_background_build() {
-  local dir=$background_build
-  background_build=""
+# Once the tests are done, what is left is made with every core: the one-compiler steps are
+# stopped (the compile each was in is made again) and each goes on from where it was.
+finish_background() {
+  local steps=("${background_steps[@]}") step
+  background_steps=()
   if kill -0 "$background_pid" 2>/dev/null; then
     kill -- "-$background_pid" 2>/dev/null
     wait "$background_pid" || true
-    if ! cmake --build "$dir" -j "$jobs" "${background_args[@]}" >>"$dir/background-build.log" 2>&1; then
-      report_failed_build "$dir"
-    fi
+    for step in "${steps[@]}"; do
+      "$step" "$jobs" >>"$background_log" 2>&1 || report_failed_step "$step"
+    done
   elif ! wait "$background_pid"; then
-    report_failed_build "$dir"
+    report_failed_step "${steps[*]}"
   fi
 }
-report_failed_build() {
-  echo "== the build in $1 failed:"
-  tail -n 80 "$1/background-build.log"
+# The end of the log, without the lines that only count the compiles made.
+report_failed_step() {
+  echo "== $1 failed:"
+  grep -v '^\[[0-9]*/[0-9]*\] ' "$background_log" | tail -n 120
   exit 1
 }
 
 source tools/test-services.sh
 start_services
 stop_all() {
-  [[ -n $background_build ]] && kill -- "-$background_pid" 2>/dev/null
+  [[ ${#background_steps[@]} -gt 0 ]] && kill -- "-$background_pid" 2>/dev/null
   stop_services
 }
 trap stop_all EXIT
@@ -141,21 +156,21 @@ print_test_output() {
 busy_parallel=$((jobs + 1))
 plain_parallel=$((jobs + 2))
 status=0
-start_background_build build/plain
+start_background build/plain/background-build.log build_plain
 run_suite sanitized build/test "$busy_parallel" || status=1
 end_stage "sanitized tests, the plain build made beside them"
-finish_background_build
+finish_background
 end_stage "the rest of the plain build"
-start_background_build build/tsan --target race_tests
+start_background build/tsan/background-build.log build_race compile_alone
 # Every test again on the plain build, with glibc's malloc checking (since glibc 2.34 it lives in
 # libc_malloc_debug, which must be preloaded for MALLOC_CHECK_ to act) and fresh and freed memory
 # filled with a pattern, so that a read of either shows.
 # By its full path: a user's PATH often lacks /sbin.
 malloc_debug=$(/sbin/ldconfig -p | sed -n 's/.*libc_malloc_debug\.so\.0 .*=> //p' | head -n 1)
 LD_PRELOAD="$malloc_debug" MALLOC_CHECK_=3 MALLOC_PERTURB_=165 run_suite plain build/plain "$plain_parallel" || status=1
-end_stage "plain tests, the race build made beside them"
-finish_background_build
-end_stage "the rest of the race build"
+end_stage "plain tests, the race build and the check of sources compiled alone made beside them"
+finish_background
+end_stage "the rest of the race build and of the check of sources compiled alone"
 # The race build runs the tests that exercise the engine's threads and the controls' workers.
 run_suite race build/tsan "$jobs" -L threads || status=1
 end_stage "race tests"

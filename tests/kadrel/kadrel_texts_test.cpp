@@ -16,16 +16,17 @@ TEST(KadrelTexts, the_shipped_files_load_by_the_identifier_the_player_passes) {
     struct Case {
         uint32_t id;
         const char* title;
-        const char* name;  // entry 20, the language's own name
+        const char* name;     // entry 20, the language's own name
+        const char* stretch;  // from the side file of later texts
     } cases[] = {
-        {0x409, "Kadrel - recordings to MP4", "English"},
-        {0x407, "Kadrel - Aufnahmen nach MP4", "Deutsch"},
-        {0x804, "Kadrel - 录像转换为 MP4", "简体中文"},  // 0x804 reads 0404.ini, as in the player
-        {0x404, "Kadrel - 录像转换为 MP4", "简体中文"},
-        {0x40C, "Kadrel - enregistrements en MP4", "Français"},
-        {0x40A, "Kadrel - grabaciones a MP4", "Español"},
-        {0x419, "Kadrel - записи в MP4", "Русский"},
-        {0x413, "Kadrel - recordings to MP4", "English"},  // no Dutch file: English
+        {0x409, "Kadrel - recordings to MP4", "English", "from %1 to %2"},
+        {0x407, "Kadrel - Aufnahmen nach MP4", "Deutsch", "von %1 bis %2"},
+        {0x804, "Kadrel - 录像转换为 MP4", "简体中文", "%1 至 %2"},  // 0x804 reads 0404.ini, as in the player
+        {0x404, "Kadrel - 录像转换为 MP4", "简体中文", "%1 至 %2"},
+        {0x40C, "Kadrel - enregistrements en MP4", "Français", "de %1 à %2"},
+        {0x40A, "Kadrel - grabaciones a MP4", "Español", "de %1 a %2"},
+        {0x419, "Kadrel - записи в MP4", "Русский", "с %1 до %2"},
+        {0x413, "Kadrel - recordings to MP4", "English", "from %1 to %2"},  // no Dutch file: English
     };
     for (const Case& c : cases) {
         KadrelTexts texts;
@@ -33,6 +34,29 @@ TEST(KadrelTexts, the_shipped_files_load_by_the_identifier_the_player_passes) {
         EXPECT_EQ(texts.Text(KadrelText::kTitle), QString::fromUtf8(c.title)) << std::hex << c.id;
         EXPECT_EQ(texts.Text(KadrelText::kLanguageName), QString::fromUtf8(c.name)) << std::hex << c.id;
         EXPECT_TRUE(texts.Text(KadrelText::kSavedAs).contains(QStringLiteral("%1"))) << std::hex << c.id;
+        EXPECT_EQ(texts.Text(KadrelText::kStretch), QString::fromUtf8(c.stretch)) << std::hex << c.id;
+    }
+}
+
+// Every shipped language says every text in its own words, the later ones too, and keeps the
+// placeholders the English text has.
+TEST(KadrelTexts, every_shipped_language_has_every_text_in_its_own_words) {
+    KadrelTexts english;
+    ASSERT_TRUE(english.Load(0x409, kShipped));
+    for (uint32_t id : {0x404u, 0x407u, 0x40Au, 0x40Cu, 0x419u}) {
+        KadrelTexts texts;
+        ASSERT_TRUE(texts.Load(id, kShipped)) << std::hex << id;
+        for (int n = 1; n <= kKadrelTextCount; ++n) {
+            const QString text = texts.Text(KadrelText(n));
+            const QString inEnglish = english.Text(KadrelText(n));
+            const bool sameWord = id == 0x407 && inEnglish == QStringLiteral("Status");  // German says Status too
+            if (!sameWord) {
+                EXPECT_NE(text, inEnglish) << std::hex << id << " entry " << n << " is left in English";
+            }
+            for (const char* placeholder : {"%1", "%2"}) {
+                EXPECT_EQ(text.contains(placeholder), inEnglish.contains(placeholder)) << std::hex << id << " entry " << n;
+            }
+        }
     }
 }
 

@@ -152,7 +152,7 @@ TEST_F(KadrelWindowTest, a_handed_over_stretch_is_listed_and_converted_alone) {
     window.AddRecordings({recording}, ConvertStretch{200, 600});
     window.AddRecordings({recording});
     ASSERT_EQ(window.RowCount(), 2);
-    EXPECT_EQ(window.NameTextOf(0), "marked.rec  0:00:00.200 - 0:00:00.600");
+    EXPECT_EQ(window.NameTextOf(0), "marked.rec  from 0:00:00.200 to 0:00:00.600");
     EXPECT_EQ(window.NameTextOf(1), "marked.rec");
     window.SetOutputFolder(Folder("stretch"));
     ASSERT_TRUE(window.StartConversion());

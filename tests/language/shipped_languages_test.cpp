@@ -24,8 +24,18 @@ const Shipped kLanguages[] = {
     {0x40C, u"Français"}, {0x419, u"Русский"}, {0x40A, u"Español"},
 };
 
-// The texts added after the 33 entries, in every language's side file.
-constexpr int kExtraEntries = 4;
+// The texts added after the 33 entries, in every language's side file: the grid tiles' two marks,
+// the clock set back's two and the go-to dialog's five.
+constexpr int kExtraEntries = 9;
+
+// The placeholders (%1 to %9) a text holds, which a translation must keep.
+std::set<char16_t> PlaceholdersOf(const std::u16string& text) {
+    std::set<char16_t> found;
+    for (size_t i = text.find(u'%'); i != std::u16string::npos && i + 1 < text.size(); i = text.find(u'%', i + 1)) {
+        if (text[i + 1] >= u'1' && text[i + 1] <= u'9') found.insert(text[i + 1]);
+    }
+    return found;
+}
 
 TEST(ShippedLanguages, EveryFileLoadsWith33NonEmptyEntriesAndHasEveryLaterTextInItsOwnWords) {
     const std::u16string englishExtra = ReadLanguageSideFile(kShipped, 0x409, "extra");
@@ -41,11 +51,12 @@ TEST(ShippedLanguages, EveryFileLoadsWith33NonEmptyEntriesAndHasEveryLaterTextIn
         const std::u16string extra = ReadLanguageSideFile(kShipped, language.id, "extra");
         for (int n = 1; n <= kExtraEntries; ++n) {
             const std::u16string text = CleanLanguageText(GetLanguageField(extra, n).value_or(u""));
+            const std::u16string english = CleanLanguageText(GetLanguageField(englishExtra, n).value_or(u""));
             EXPECT_FALSE(text.empty()) << std::hex << language.id << " later text " << n;
             if (language.id != 0x409) {
-                EXPECT_NE(text, CleanLanguageText(GetLanguageField(englishExtra, n).value_or(u"")))
-                    << std::hex << language.id << " later text " << n << " is left in English";
+                EXPECT_NE(text, english) << std::hex << language.id << " later text " << n << " is left in English";
             }
+            EXPECT_EQ(PlaceholdersOf(text), PlaceholdersOf(english)) << std::hex << language.id << " later text " << n;
         }
         EXPECT_FALSE(GetLanguageField(extra, kExtraEntries + 1)) << std::hex << language.id;
     }

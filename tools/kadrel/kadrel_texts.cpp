@@ -4,7 +4,8 @@
 
 namespace {
 
-// The same texts as lang/0409.txt, for entries a language file does not give.
+// The same texts as lang/0409.txt and then lang/extra/0409.txt, for entries a language file does
+// not give.
 const char* const kEnglish[kKadrelTextCount] = {
     "Kadrel - recordings to MP4",
     "Add recordings...",
@@ -39,6 +40,7 @@ const char* const kEnglish[kKadrelTextCount] = {
     "%1 of %2 converted",
     "Cancelling...",
     "%1 failed",
+    "from %1 to %2",
 };
 
 int IndexOf(KadrelText entry) { return int(entry) - 1; }
@@ -53,9 +55,12 @@ QString KadrelTexts::English(KadrelText entry) {
 bool KadrelTexts::Load(uint32_t languageId, const std::string& folder) {
     LanguageStore store(languageId, folder);
     const bool loaded = store.LoadLanguage(languageId);
+    const std::u16string later = ReadLanguageSideFile(folder, languageId, "extra");
     for (int n = 1; n <= kKadrelTextCount; ++n) {
-        QString text = loaded ? QString::fromStdU16String(store.Text(n)) : QString();
-        m_texts[n - 1] = text.isEmpty() ? English(KadrelText(n)) : text;
+        std::u16string text;
+        if (n <= kLanguageEntryCount) text = loaded ? store.Text(n) : std::u16string();
+        else text = CleanLanguageText(GetLanguageField(later, n - kLanguageEntryCount).value_or(u""));
+        m_texts[n - 1] = text.empty() ? English(KadrelText(n)) : QString::fromStdU16String(text);
     }
     return loaded;
 }

@@ -1,7 +1,9 @@
 #pragma once
 // The converter's texts: the language file of the identifier it was started with, from its own
 // folder of language files (same format as the player's), English when that file is missing, and
-// the built-in English text for any entry a damaged file does not give.
+// the built-in English text for any entry a damaged file does not give. The texts added since the
+// language files' 33 entries were fixed come from the side file beside each, <id>extra.ini, as the
+// player's do.
 
 #include <QString>
 #include <cstdint>
@@ -42,9 +44,11 @@ enum class KadrelText : int {
     kSummary = 31,  // %1 converted of %2
     kCancelling = 32,
     kFailedCount = 33,  // %1 failed
+    // Entry n - 33 of the side file.
+    kStretch = 34,  // the part of a row's name that says which stretch: %1 and %2, its ends
 };
 
-constexpr int kKadrelTextCount = 33;
+constexpr int kKadrelTextCount = 34;
 
 class KadrelTexts {
 public:

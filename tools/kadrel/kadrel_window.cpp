@@ -201,7 +201,7 @@ void KadrelWindow::AddRecordings(const QStringList& paths, const std::optional<C
         auto* item = new QTreeWidgetItem(m_pList);
         QString name = info.fileName();
         if (stretch) {
-            name += QStringLiteral("  ") + OffsetText(stretch->fromMs) + QStringLiteral(" - ") + OffsetText(stretch->toMs);
+            name += QStringLiteral("  ") + Text(KadrelText::kStretch).arg(OffsetText(stretch->fromMs), OffsetText(stretch->toMs));
             item->setData(0, kRoleFromMs, qlonglong(stretch->fromMs));
             item->setData(0, kRoleToMs, qlonglong(stretch->toMs));
         }
