@@ -10,27 +10,11 @@
 
 #include "engine/record/record_timeline.h"
 #include "engine/recorded_clock.h"
+#include "tests/support/zone_scope.h"
 
 namespace {
 
-// The zone of the process, for the cases that show local time; put back afterwards.
-class ZoneScope {
-public:
-    explicit ZoneScope(const char* zone) {
-        if (const char* old = std::getenv("TZ")) m_old = old, m_hadOld = true;
-        setenv("TZ", zone, 1);
-        tzset();
-    }
-    ~ZoneScope() {
-        if (m_hadOld) setenv("TZ", m_old.c_str(), 1);
-        else unsetenv("TZ");
-        tzset();
-    }
-
-private:
-    std::string m_old;
-    bool m_hadOld = false;
-};
+using fixtures::ZoneScope;
 
 constexpr int64_t kDec10At10h = 1'765'360'800'000;  // 2025-12-10 10:00:00 UTC
 

@@ -14,6 +14,7 @@
 #include "tests/kadrel/mp4_report.h"
 #include "tests/support/fixtures.h"
 #include "tools/kadrel/command_line.h"
+#include "tests/support/zone_scope.h"
 
 namespace fs = std::filesystem;
 
@@ -23,24 +24,7 @@ using Mode = KadrelArguments::Mode;
 
 constexpr int64_t kDec10At10h = 1'765'360'800'000;  // 2025-12-10 10:00:00 UTC
 
-// The zone of the process, for the times without one; put back afterwards.
-class ZoneScope {
-public:
-    explicit ZoneScope(const char* zone) {
-        if (const char* old = std::getenv("TZ")) m_old = old, m_hadOld = true;
-        setenv("TZ", zone, 1);
-        tzset();
-    }
-    ~ZoneScope() {
-        if (m_hadOld) setenv("TZ", m_old.c_str(), 1);
-        else unsetenv("TZ");
-        tzset();
-    }
-
-private:
-    std::string m_old;
-    bool m_hadOld = false;
-};
+using fixtures::ZoneScope;
 
 // Wrong times end the program with 1, as a stretch with nothing in it does; a wrong form with 2.
 TEST(KadrelClockArguments, name_a_stretch_in_iso_8601_with_or_without_a_zone) {

@@ -19,6 +19,7 @@
 #include "shell/clock_view.h"
 #include "tests/main_panel/main_panel_test_support.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/zone_scope.h"
 
 using namespace main_panel_test;
 
@@ -79,8 +80,7 @@ TEST_F(CameraGrid, a_grid_played_to_its_end_plays_again) {
 // converter with the marked stretch as recorded times; S and Ctrl+S take the selected camera's
 // picture and every camera's.
 TEST_F(CameraGrid, the_review_tools_work_on_the_grids_line) {
-    setenv("TZ", "UTC0", 1);
-    tzset();
+    const fixtures::ZoneScope zone("UTC0");
     fixtures::ClipOptions options;
     options.seconds = 8.0;
     const std::string clip = fixtures::MakeClip(m_dir, "long", options);
@@ -126,8 +126,6 @@ TEST_F(CameraGrid, the_review_tools_work_on_the_grids_line) {
     size_t snapshots = 0;
     for (const auto& entry : std::filesystem::directory_iterator(m_dir.Path())) snapshots += entry.path().extension() == ".jpg";
     EXPECT_EQ(snapshots, 2u) << "one for each camera";
-    unsetenv("TZ");
-    tzset();
 }
 
 }  // namespace
