@@ -17,12 +17,6 @@ namespace {
 
 constexpr int kLookIntervalMs = 50;
 constexpr const char* kFullDecodeVariable = "TELVANE_GRID_FULL_DECODE";
-// A tile's pictures are counted over stretches this long of playing in step at normal speed.
-constexpr int64_t kDropWatchMs = 2000;
-
-// Fewer pictures shown than the file holds for the stretch, beyond the jitter of where a stretch
-// begins and ends.
-bool PicturesDropped(int64_t shown, int64_t held) { return shown + std::max<int64_t>(2, held / 10) < held; }
 
 }  // namespace
 
@@ -59,13 +53,8 @@ struct CGridController::Tile {
     // What the grid's rules go by: what the session was last seen doing (Observe), and what the
     // grid keeps of the tile.
     TileState state;
-    // Drops: pictures shown (counted by the session's video thread), and the stretch being watched.
+    // Pictures shown, counted by the session's video thread.
     std::atomic<int64_t> picturesShown{0};
-    int64_t watchFromGridMs = -1;
-    int64_t watchFromShown = 0;
-    int64_t picturesHeld = 0;
-    int sentBack = 0;
-    bool dropping = false;
     platform::Point toldShownSize{-1, -1};  // what the session was last told
     std::string openError;
     // The position of the last picture the session handed to its tile; -1 before the first.
@@ -111,7 +100,6 @@ bool CGridController::Open(std::vector<std::vector<CameraFile>> cameras, QString
         std::erase_if(cameras, [](const auto& run) { return run.empty(); });
     }
     if (!IsOpen()) return false;
-    m_figures = Figures{};
     LayLine();
     m_bEndReported = false;
     m_grid.playing = true;
@@ -125,6 +113,7 @@ bool CGridController::Open(std::vector<std::vector<CameraFile>> cameras, QString
 // failed (and the grid closed again), or none.
 QStringList CGridController::OpenTiles(const std::vector<std::vector<CameraFile>>& cameras, QStringList* failures) {
     Close();
+    m_figures.Start(static_cast<int>(cameras.size()));
     m_pPane = std::make_unique<CGridPane>([this](int index) { OnTileSelected(index); });
     QStringList failed;
     if (!m_pPane->Create(m_videoPane, static_cast<int>(cameras.size()))) {
@@ -401,7 +390,7 @@ void CGridController::Look() {
         ShowTile(i, *m_tiles[static_cast<size_t>(i)], gridMs);
         TellShownSize(i, *m_tiles[static_cast<size_t>(i)]);
     }
-    NoteSkew(gridMs, now);
+    m_figures.NoteSkew(States(), gridMs, now, m_grid.playing && !m_grid.settling);
     if (m_grid.playing && gridMs >= m_line.lengthMs && !m_bEndReported) {
         m_bEndReported = true;
         if (m_onEnd) QTimer::singleShot(0, this, [this] { if (m_onEnd) m_onEnd(); });
@@ -512,8 +501,7 @@ void CGridController::SendBack(Tile& tile, int64_t gridMs, int64_t fileMs) {
                       QFile::encodeName(tile.Path()).constData(), static_cast<long long>(tile.state.GridMomentShown()),
                       static_cast<long long>(gridMs));
     SendTo(tile, fileMs);
-    tile.dropping = true;
-    ++tile.sentBack;
+    m_figures.NoteSentBack(tile.index);
 }
 
 // A tile shows its pictures small: its session may decode them with less care.
@@ -525,101 +513,33 @@ void CGridController::TellShownSize(int index, Tile& tile) {
     tile.toldShownSize = size;
 }
 
-// Over each stretch a tile plays in step at normal speed, the pictures it showed against those its
-// file holds for the stretch; short of them, the tile says it drops pictures until a stretch is whole.
+// The stretches a tile plays in step at normal speed are watched for dropped pictures.
 void CGridController::WatchPictureDrops(Tile& tile, int64_t gridMs, uint64_t nowMs) {
     const bool watchable = m_grid.playing && m_grid.speedCode == 0 && !m_grid.settling && tile.Span().HasFootageAt(gridMs) &&
                            TileSettled(tile.state, nowMs);
-    if (!watchable) {
-        tile.watchFromGridMs = -1;
-        return;
-    }
-    const int64_t shown = tile.picturesShown.load();
-    const int64_t stretchMs = gridMs - tile.watchFromGridMs;
-    if (tile.watchFromGridMs >= 0 && stretchMs < kDropWatchMs) return;
-    if (tile.watchFromGridMs >= 0) {
-        const int64_t held = stretchMs / std::max<int64_t>(1, tile.state.pictureIntervalMs);
-        tile.picturesHeld += held;
-        tile.dropping = PicturesDropped(shown - tile.watchFromShown, held);
-    }
-    tile.watchFromGridMs = gridMs;
-    tile.watchFromShown = shown;
-}
-
-// For the figures: only the tiles that have played in step a while, away from starts and seeks.
-void CGridController::CountSkewOfSettledTiles(int64_t gridMs, uint64_t nowMs) {
-    int64_t earliest = INT64_MAX;
-    int64_t latest = INT64_MIN;
-    int64_t intervalMs = 0;
-    int settled = 0;
-    for (const auto& tile : m_tiles) {
-        if (!tile->Span().HasFootageAt(gridMs) || !TileSettled(tile->state, nowMs)) continue;
-        ++settled;
-        earliest = std::min(earliest, tile->state.GridMomentShown());
-        latest = std::max(latest, tile->state.GridMomentShown());
-        intervalMs = std::max(intervalMs, tile->state.pictureIntervalMs);
-    }
-    if (settled < 2) return;
-    m_figures.largestSkewMs = std::max(m_figures.largestSkewMs, latest - earliest);
-    ++m_figures.skewLooks;
-    if (latest - earliest > intervalMs) ++m_figures.skewLooksBeyondInterval;
-    if (latest - earliest > 2 * intervalMs) ++m_figures.skewLooksBeyondTwoIntervals;
+    m_figures.WatchDrops(tile.index, watchable, gridMs, tile.picturesShown.load(), tile.state.pictureIntervalMs);
 }
 
 void CGridController::KeepFiguresOfTiles() {
     if (m_tiles.empty()) return;
-    m_figures.picturesShown.clear();
-    m_figures.picturesHeld.clear();
-    m_figures.sentBack.clear();
-    for (const auto& tile : m_tiles) {
-        m_figures.picturesShown.push_back(tile->picturesShown.load());
-        m_figures.picturesHeld.push_back(tile->picturesHeld);
-        m_figures.sentBack.push_back(tile->sentBack);
-    }
+    std::vector<int64_t> picturesShown;
+    for (const auto& tile : m_tiles) picturesShown.push_back(tile->picturesShown.load());
+    m_figures.Keep(picturesShown);
 }
 
 void CGridController::ReportFigures(std::FILE* out) {
     KeepFiguresOfTiles();
-    if (m_figures.picturesShown.empty()) return;
-    const auto printRow = [out](const char* name, const auto& values) {
-        std::fprintf(out, "%s:", name);
-        for (const auto value : values) std::fprintf(out, " %lld", static_cast<long long>(value));
-        std::fprintf(out, "\n");
-    };
-    printRow("grid_tile_pictures_shown", m_figures.picturesShown);
-    printRow("grid_tile_pictures_held", m_figures.picturesHeld);
-    printRow("grid_tile_sent_back", m_figures.sentBack);
-    std::fprintf(out,
-                 "grid_skew_largest_ms: %lld\ngrid_skew_looks: %d\ngrid_skew_looks_beyond_interval: %d\n"
-                 "grid_skew_looks_beyond_two_intervals: %d\n",
-                 static_cast<long long>(m_figures.largestSkewMs), m_figures.skewLooks, m_figures.skewLooksBeyondInterval,
-                 m_figures.skewLooksBeyondTwoIntervals);
-    std::fflush(out);
+    m_figures.Report(out);
 }
 
 void CGridController::ShowTile(int index, const Tile& tile, int64_t gridMs) {
     const bool footage = tile.Span().HasFootageAt(gridMs) && !tile.Ended();
     m_pPane->SetTileFootage(index, footage);
-    m_pPane->SetTileDropping(index, footage && tile.dropping);
+    m_pPane->SetTileDropping(index, footage && m_figures.Dropping(index));
     const QString clockText = footage ? QString::fromStdString(FormatClockAt(
                                             tile.File().clock, tile.state.GridMomentShown() - tile.Span().offsetMs, ClockZone::Local))
                                       : QString();
     m_pPane->SetTileLabel(index, GridTileLabel(QFileInfo(tile.Path()).fileName(), clockText));
-}
-
-void CGridController::NoteSkew(int64_t gridMs, uint64_t nowMs) {
-    int64_t earliest = INT64_MAX;
-    int64_t latest = INT64_MIN;
-    for (const auto& tile : m_tiles) {
-        const TileState& state = tile->state;
-        if (!state.running || tile->Ended() || state.pendingSeekMs >= 0 || !tile->Span().HasFootageAt(gridMs)) continue;
-        earliest = std::min(earliest, state.GridMomentShown());
-        latest = std::max(latest, state.GridMomentShown());
-    }
-    if (m_grid.playing && !m_grid.settling) CountSkewOfSettledTiles(gridMs, nowMs);
-    const int64_t skewMs = earliest <= latest ? latest - earliest : 0;
-    if (skewMs != m_nLastSkewMs) OutputDebugFormat("grid: skew %lld ms at %lld ms\n", static_cast<long long>(skewMs), static_cast<long long>(gridMs));
-    m_nLastSkewMs = skewMs;
 }
 
 RecordedClock CGridController::GetRecordedClock() const {

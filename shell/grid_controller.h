@@ -38,6 +38,7 @@
 #include "panels/grid_pane.h"
 #include "shell/camera_runs.h"
 #include "shell/grid_clock.h"
+#include "shell/grid_figures.h"
 #include "shell/grid_rules.h"
 #include "shell/playback_view.h"
 
@@ -81,7 +82,7 @@ public:
     // The picture tile `index` shows now as a JPEG at path; false for a tile without footage.
     bool TakeSnapshot(int index, const char* path) override;
     // The largest distance between two tiles with footage, ms, at the last look; for diagnostics.
-    int64_t LastSkewMs() const { return m_nLastSkewMs; }
+    int64_t LastSkewMs() const { return m_figures.LastSkewMs(); }
     // What the last grid opened did, for benchmarks: pictures each tile showed and the pictures its
     // file held for the stretches it played in step, and the tiles' distances from each other.
     void ReportFigures(std::FILE* out);
@@ -131,8 +132,6 @@ private:
     void SendTo(Tile& tile, int64_t fileMs);
     void SendBack(Tile& tile, int64_t gridMs, int64_t fileMs);
     void ShowTile(int index, const Tile& tile, int64_t gridMs);
-    void NoteSkew(int64_t gridMs, uint64_t nowMs);
-    void CountSkewOfSettledTiles(int64_t gridMs, uint64_t nowMs);
     void WatchPictureDrops(Tile& tile, int64_t gridMs, uint64_t nowMs);
     void KeepFiguresOfTiles();
     void TellShownSize(int index, Tile& tile);
@@ -148,19 +147,8 @@ private:
 
     // Playing, speed, anchor and settling, as the grid's rules take them.
     GridState m_grid;
-    int64_t m_nLastSkewMs = 0;
 
-    // The figures ReportFigures prints; per tile, kept when the grid closes.
-    struct Figures {
-        std::vector<int64_t> picturesShown;
-        std::vector<int64_t> picturesHeld;  // in the stretches watched for drops
-        std::vector<int> sentBack;          // seeks that put a tile back in its place
-        int64_t largestSkewMs = 0;
-        int skewLooks = 0;
-        int skewLooksBeyondInterval = 0;
-        int skewLooksBeyondTwoIntervals = 0;
-    };
-    Figures m_figures;
+    CGridFigures m_figures;
     // Set by TELVANE_GRID_FULL_DECODE, to measure what decoding small pictures with less care saves.
     const bool m_bFullDecode;
 
