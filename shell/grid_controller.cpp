@@ -3,7 +3,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
-#include <cstdlib>
 
 #include "engine/debug_output.h"
 #include "panels/grid_layout.h"
@@ -16,7 +15,6 @@ using namespace platform;
 namespace {
 
 constexpr int kLookIntervalMs = 50;
-constexpr const char* kFullDecodeVariable = "TELVANE_GRID_FULL_DECODE";
 
 }  // namespace
 
@@ -55,7 +53,6 @@ struct CGridController::Tile {
     TileState state;
     // Pictures shown, counted by the session's video thread.
     std::atomic<int64_t> picturesShown{0};
-    platform::Point toldShownSize{-1, -1};  // what the session was last told
     std::string openError;
     // The position of the last picture the session handed to its tile; -1 before the first.
     // Written by the session's video thread.
@@ -80,8 +77,7 @@ struct CGridController::Tile {
     }
 };
 
-CGridController::CGridController(CWnd& videoPane)
-    : m_videoPane(videoPane), m_bFullDecode(std::getenv(kFullDecodeVariable) != nullptr) {
+CGridController::CGridController(CWnd& videoPane) : m_videoPane(videoPane) {
     m_lookTimer.setInterval(kLookIntervalMs);
     QObject::connect(&m_lookTimer, &QTimer::timeout, this, [this] { Look(); });
 }
@@ -155,7 +151,7 @@ void CGridController::LayLine() {
 // The tile's session plays the file of its run at runIndex from now on.
 void CGridController::OpenRunFile(Tile& tile, int runIndex) {
     tile.runIndex = runIndex;
-    m_pPane->SetTileLabel(tile.index, GridTileLabel(QFileInfo(tile.Path()).fileName(), QString()));
+    m_paneUpdates.ShowFile(*m_pPane, tile.index, tile.Path());
     if (!OpenSession(tile, tile.index))
         OutputDebugFormat("grid: %s\n", tile.openError.c_str());
 }
@@ -182,7 +178,7 @@ bool CGridController::OpenSession(Tile& tile, int index) {
     state.pendingSeekMs = -1;
     state.primed = false;
     tile.shownMs = -1;
-    tile.toldShownSize = Point{-1, -1};
+    m_paneUpdates.ForgetShownSize(index);
     // A new session starts with its pictures on its own sound, whatever the last one was told.
     state.toldLeadMs = 0;
     state.pacedToReference = false;
@@ -386,10 +382,7 @@ void CGridController::Look() {
         KeepTileInStep(*tile, gridMs, now);
         WatchPictureDrops(*tile, gridMs, now);
     }
-    for (int i = 0; i < TileCount(); ++i) {
-        ShowTile(i, *m_tiles[static_cast<size_t>(i)], gridMs);
-        TellShownSize(i, *m_tiles[static_cast<size_t>(i)]);
-    }
+    for (const auto& tile : m_tiles) ShowTile(*tile, gridMs);
     m_figures.NoteSkew(States(), gridMs, now, m_grid.playing && !m_grid.settling);
     if (m_grid.playing && gridMs >= m_line.lengthMs && !m_bEndReported) {
         m_bEndReported = true;
@@ -504,15 +497,6 @@ void CGridController::SendBack(Tile& tile, int64_t gridMs, int64_t fileMs) {
     m_figures.NoteSentBack(tile.index);
 }
 
-// A tile shows its pictures small: its session may decode them with less care.
-void CGridController::TellShownSize(int index, Tile& tile) {
-    if (!tile.session || m_bFullDecode) return;
-    const Point size = m_pPane->TilePixelSize(index);
-    if (size == tile.toldShownSize) return;
-    tile.session->SetShownSize(size.x, size.y);
-    tile.toldShownSize = size;
-}
-
 // The stretches a tile plays in step at normal speed are watched for dropped pictures.
 void CGridController::WatchPictureDrops(Tile& tile, int64_t gridMs, uint64_t nowMs) {
     const bool watchable = m_grid.playing && m_grid.speedCode == 0 && !m_grid.settling && tile.Span().HasFootageAt(gridMs) &&
@@ -532,14 +516,15 @@ void CGridController::ReportFigures(std::FILE* out) {
     m_figures.Report(out);
 }
 
-void CGridController::ShowTile(int index, const Tile& tile, int64_t gridMs) {
-    const bool footage = tile.Span().HasFootageAt(gridMs) && !tile.Ended();
-    m_pPane->SetTileFootage(index, footage);
-    m_pPane->SetTileDropping(index, footage && m_figures.Dropping(index));
-    const QString clockText = footage ? QString::fromStdString(FormatClockAt(
-                                            tile.File().clock, tile.state.GridMomentShown() - tile.Span().offsetMs, ClockZone::Local))
-                                      : QString();
-    m_pPane->SetTileLabel(index, GridTileLabel(QFileInfo(tile.Path()).fileName(), clockText));
+void CGridController::ShowTile(const Tile& tile, int64_t gridMs) {
+    GridTileView view;
+    view.path = tile.Path();
+    view.footage = tile.Span().HasFootageAt(gridMs) && !tile.Ended();
+    view.dropping = m_figures.Dropping(tile.index);
+    view.clock = tile.File().clock;
+    view.shownMs = tile.state.GridMomentShown() - tile.Span().offsetMs;
+    m_paneUpdates.ShowTile(*m_pPane, tile.index, view);
+    if (tile.session) m_paneUpdates.TellShownSize(*m_pPane, tile.index, *tile.session);
 }
 
 RecordedClock CGridController::GetRecordedClock() const {

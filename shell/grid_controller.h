@@ -39,6 +39,7 @@
 #include "shell/camera_runs.h"
 #include "shell/grid_clock.h"
 #include "shell/grid_figures.h"
+#include "shell/grid_pane_updates.h"
 #include "shell/grid_rules.h"
 #include "shell/playback_view.h"
 
@@ -131,10 +132,9 @@ private:
     void HoldTile(Tile& tile);
     void SendTo(Tile& tile, int64_t fileMs);
     void SendBack(Tile& tile, int64_t gridMs, int64_t fileMs);
-    void ShowTile(int index, const Tile& tile, int64_t gridMs);
+    void ShowTile(const Tile& tile, int64_t gridMs);
     void WatchPictureDrops(Tile& tile, int64_t gridMs, uint64_t nowMs);
     void KeepFiguresOfTiles();
-    void TellShownSize(int index, Tile& tile);
 
     platform::CWnd& m_videoPane;
     std::unique_ptr<CGridPane> m_pPane;
@@ -149,8 +149,7 @@ private:
     GridState m_grid;
 
     CGridFigures m_figures;
-    // Set by TELVANE_GRID_FULL_DECODE, to measure what decoding small pictures with less care saves.
-    const bool m_bFullDecode;
+    CGridPaneUpdates m_paneUpdates;
 
     std::atomic<int64_t> m_nLengthMs{0};
     std::atomic<int64_t> m_nPositionMs{0};
