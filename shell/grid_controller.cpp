@@ -7,7 +7,6 @@
 #include "engine/debug_output.h"
 #include "panels/grid_layout.h"
 #include "panels/path_rules.h"
-#include "platform/messages.h"
 #include "platform/sync.h"
 
 using namespace platform;
@@ -18,63 +17,15 @@ constexpr int kLookIntervalMs = 50;
 
 }  // namespace
 
-// Hears a session's end of file, on the session's worker thread: only a flag is set there.
-class CTileEndWatch : private MessageSink {
-public:
-    CTileEndWatch() : m_hWnd(RegisterWindow(this)) {}
-    ~CTileEndWatch() override { UnregisterWindow(m_hWnd); }
-    CTileEndWatch(const CTileEndWatch&) = delete;
-    CTileEndWatch& operator=(const CTileEndWatch&) = delete;
-
-    WindowHandle Handle() const { return m_hWnd; }
-    bool Ended() const { return m_bEnded.load(); }
-
-private:
-    void Deliver(const Message& message) override {
-        if (message.message == kWmCommand && message.wParam == ID_END_OF_FILE) m_bEnded = true;
-    }
-
-    WindowHandle m_hWnd = nullptr;
-    std::atomic<bool> m_bEnded{false};
-};
-
 struct CGridController::Tile {
-    int index = 0;
-    // The camera's files in clock order and their places on the grid's line (laid once every tile
-    // has opened). The session plays the one at runIndex.
-    std::vector<CameraFile> run;
-    std::vector<GridTileSpan> runSpans;
-    int runIndex = 0;
-    // The watch outlives the session, whose workers post to it until StopPlay has joined them.
-    std::unique_ptr<CTileEndWatch> endWatch;
-    std::unique_ptr<CPlayerCore> session;
-    // What the grid's rules go by: what the session was last seen doing (Observe), and what the
-    // grid keeps of the tile.
-    TileState state;
-    // Pictures shown, counted by the session's video thread.
-    std::atomic<int64_t> picturesShown{0};
-    std::string openError;
-    // The position of the last picture the session handed to its tile; -1 before the first.
-    // Written by the session's video thread.
-    std::atomic<int64_t> shownMs{-1};
+    Tile(int index, std::vector<CameraFile> run) : camera(index, std::move(run)) {}
 
-    const CameraFile& File() const { return run[static_cast<size_t>(runIndex)]; }
-    const QString& Path() const { return File().path; }
-    // Where the file played lies on the grid's line; nowhere before the line is laid.
-    GridTileSpan Span() const { return runSpans.empty() ? GridTileSpan{} : runSpans[static_cast<size_t>(runIndex)]; }
-    bool Ended() const { return !session || (endWatch && endWatch->Ended()); }
-    void Observe() {
-        state.span = Span();
-        state.ended = Ended();
-        state.shownMs = shownMs.load();
-        state.positionMs = session ? session->GetPosition() : 0;
-        state.heardAudioMs = session ? session->GetHeardAudioMs() : -1;
-    }
-    void StopSession() {
-        if (session && session->IsOpened()) session->StopPlay();
-        session.reset();
-        endWatch.reset();
-    }
+    CCameraTile camera;  // its files and the session playing one
+    // What the grid's rules go by: what the session was last seen doing, and what the grid keeps of
+    // the tile.
+    TileState state;
+
+    void Observe() { camera.Observe(state); }
 };
 
 CGridController::CGridController(CWnd& videoPane) : m_videoPane(videoPane) {
@@ -118,13 +69,11 @@ QStringList CGridController::OpenTiles(const std::vector<std::vector<CameraFile>
         return failed;
     }
     for (int i = 0; i < static_cast<int>(cameras.size()); ++i) {
-        auto tile = std::make_unique<Tile>();
-        tile->index = i;
-        tile->run = cameras[static_cast<size_t>(i)];
+        auto tile = std::make_unique<Tile>(i, cameras[static_cast<size_t>(i)]);
         OpenRunFile(*tile, 0);
-        if (!tile->session) {
-            failed.append(tile->Path());
-            if (failures) failures->append(QString::fromStdString(tile->openError));
+        if (!tile->camera.Session()) {
+            failed.append(tile->camera.Path());
+            if (failures) failures->append(QString::fromStdString(tile->camera.OpenError()));
         }
         m_tiles.push_back(std::move(tile));
     }
@@ -136,66 +85,54 @@ QStringList CGridController::OpenTiles(const std::vector<std::vector<CameraFile>
 void CGridController::LayLine() {
     std::vector<GridFile> files;
     for (const auto& tile : m_tiles)
-        for (const CameraFile& file : tile->run) files.push_back({file.clock, file.durationMs});
+        for (const CameraFile& file : tile->camera.Run()) files.push_back({file.clock, file.durationMs});
     m_line = LayGridLine(files);
     m_nLengthMs = m_line.lengthMs;
     m_grid.lengthMs = m_line.lengthMs;
     size_t next = 0;
     for (auto& tile : m_tiles) {
-        tile->runSpans.assign(m_line.spans.begin() + static_cast<std::ptrdiff_t>(next),
-                              m_line.spans.begin() + static_cast<std::ptrdiff_t>(next + tile->run.size()));
-        next += tile->run.size();
+        const size_t count = tile->camera.Run().size();
+        tile->camera.LayRun({m_line.spans.begin() + static_cast<std::ptrdiff_t>(next),
+                             m_line.spans.begin() + static_cast<std::ptrdiff_t>(next + count)});
+        next += count;
     }
 }
 
 // The tile's session plays the file of its run at runIndex from now on.
 void CGridController::OpenRunFile(Tile& tile, int runIndex) {
-    tile.runIndex = runIndex;
-    m_paneUpdates.ShowFile(*m_pPane, tile.index, tile.Path());
-    if (!OpenSession(tile, tile.index))
-        OutputDebugFormat("grid: %s\n", tile.openError.c_str());
+    tile.camera.Follow(runIndex);
+    m_paneUpdates.ShowFile(*m_pPane, tile.camera.Index(), tile.camera.Path());
+    if (!OpenSession(tile))
+        OutputDebugFormat("grid: %s\n", tile.camera.OpenError().c_str());
 }
 
 // When the grid's moment has moved into another file of the tile's run, the session moves with it,
 // to the moment's place in that file. In a gap it stays with the file it has.
 void CGridController::FollowRun(Tile& tile, int64_t gridMs) {
-    const int runIndex = RunSpanAt(tile.runSpans, gridMs);
-    if (runIndex < 0 || runIndex == tile.runIndex) return;
+    const int runIndex = tile.camera.FileToFollow(gridMs);
+    if (runIndex < 0) return;
     OpenRunFile(tile, runIndex);
-    if (tile.index == SelectedTile()) TellSelectedFile();
-    if (!tile.session) return;
-    const int64_t entryMs = EntrySeekMs(tile.Span(), gridMs, m_grid.playing, tile.state.pictureIntervalMs);
+    if (tile.camera.Index() == SelectedTile()) TellSelectedFile();
+    if (!tile.camera.Session()) return;
+    const int64_t entryMs = EntrySeekMs(tile.camera.Span(), gridMs, m_grid.playing, tile.state.pictureIntervalMs);
     if (entryMs >= 0) tile.state.pendingSeekMs = entryMs;
 }
 
 // A session of its own for the tile, attached to the tile's window; silent unless selected.
-bool CGridController::OpenSession(Tile& tile, int index) {
-    tile.StopSession();
-    tile.endWatch = std::make_unique<CTileEndWatch>();
-    tile.session = std::make_unique<CPlayerCore>();
+bool CGridController::OpenSession(Tile& tile) {
+    const int index = tile.camera.Index();
     TileState& state = tile.state;
     state.running = false;
     state.pendingSeekMs = -1;
     state.primed = false;
-    tile.shownMs = -1;
     m_paneUpdates.ForgetShownSize(index);
     // A new session starts with its pictures on its own sound, whatever the last one was told.
     state.toldLeadMs = 0;
     state.pacedToReference = false;
     state.seek.shown = true;
-    tile.session->SetPictureObserver([shown = &tile.shownMs, count = &tile.picturesShown](int64_t pictureMs) {
-        *shown = pictureMs;
-        ++*count;
-    });
-    tile.session->Attach(m_pPane->TileHandle(index), tile.endWatch->Handle());
-    tile.session->SetSoundMuted(index != SelectedTile());
-    const bool opened = tile.session->OpenFile(QFile::encodeName(tile.Path()).constData());
-    if (!opened) {
-        tile.openError = tile.session->GetOpenError();
-        tile.StopSession();
-    } else {
-        if (const int rate = tile.session->GetFrameRate(); rate > 0) state.pictureIntervalMs = 1000 / rate;
-        tile.session->SetSpeed(m_grid.speedCode);
+    const bool opened = tile.camera.OpenSession(m_pPane->TileHandle(index), index == SelectedTile(), m_grid.speedCode);
+    if (opened) {
+        if (const int rate = tile.camera.Session()->GetFrameRate(); rate > 0) state.pictureIntervalMs = 1000 / rate;
     }
     tile.Observe();
     return opened;
@@ -205,7 +142,7 @@ void CGridController::Close() {
     m_lookTimer.stop();
     KeepFiguresOfTiles();
     // The sessions stop before the tiles they present into are destroyed.
-    for (auto& tile : m_tiles) tile->StopSession();
+    for (auto& tile : m_tiles) tile->camera.StopSession();
     m_tiles.clear();
     m_pPane.reset();
     m_nLengthMs = 0;
@@ -245,10 +182,10 @@ void CGridController::StepFrame() {
     m_grid.speedCode = 0;
     for (auto& tile : m_tiles) {
         if (StepsTo(tile->state, toMs, intervalMs)) {
-            tile->session->StepFrame();
+            tile->camera.Session()->StepFrame();
         } else {
             HoldTile(*tile);
-            if (tile->session) tile->session->SetSpeed(0);
+            if (tile->camera.Session()) tile->camera.Session()->SetSpeed(0);
         }
         tile->state.running = false;
     }
@@ -259,7 +196,7 @@ void CGridController::SetSpeed(int speedCode) {
     m_grid = Anchored(m_grid, GridMomentNow(now), now);
     m_grid.speedCode = speedCode;
     for (auto& tile : m_tiles)
-        if (tile->session) tile->session->SetSpeed(speedCode);
+        if (tile->camera.Session()) tile->camera.Session()->SetSpeed(speedCode);
 }
 
 bool CGridController::SeekTo(int64_t gridMs) {
@@ -270,12 +207,12 @@ bool CGridController::SeekTo(int64_t gridMs) {
     for (int i = 0; i < TileCount(); ++i) {
         Tile& tile = *m_tiles[static_cast<size_t>(i)];
         FollowRun(tile, gridMs);
-        if (!tile.Span().HasFootageAt(gridMs)) {
+        if (!tile.camera.Span().HasFootageAt(gridMs)) {
             HoldTile(tile);
             continue;
         }
-        if (tile.Ended()) OpenSession(tile, i);
-        tile.state.pendingSeekMs = tile.Span().FilePositionAt(gridMs);
+        if (tile.camera.Ended()) OpenSession(tile);
+        tile.state.pendingSeekMs = tile.camera.Span().FilePositionAt(gridMs);
         tile.state.runningSinceMs = now;
     }
     Look();
@@ -287,14 +224,14 @@ ActivityTimeline CGridController::SelectedTimeline() const {
     const int selected = SelectedTile();
     if (selected < 0 || selected >= TileCount()) return timeline;
     const Tile& tile = *m_tiles[static_cast<size_t>(selected)];
-    if (tile.session && tile.session->IsOpened()) {
-        for (TimelineSpan span : tile.session->GetActivity().spans) {
-            span.startMs += tile.Span().offsetMs;
-            span.endMs += tile.Span().offsetMs;
+    if (tile.camera.Session() && tile.camera.Session()->IsOpened()) {
+        for (TimelineSpan span : tile.camera.Session()->GetActivity().spans) {
+            span.startMs += tile.camera.Span().offsetMs;
+            span.endMs += tile.camera.Span().offsetMs;
             timeline.spans.push_back(span);
         }
     }
-    for (const GridTileSpan& gap : RunGaps(tile.runSpans, m_line.lengthMs))
+    for (const GridTileSpan& gap : RunGaps(tile.camera.RunSpans(), m_line.lengthMs))
         timeline.spans.push_back({TimelineSpanKind::Gap, gap.offsetMs, gap.EndMs()});
     timeline.walkedMs = m_line.lengthMs;
     timeline.complete = true;
@@ -305,19 +242,19 @@ int CGridController::SelectedTile() const { return m_pPane ? m_pPane->Selected()
 
 QString CGridController::TileFile(int index) const {
     if (index < 0 || index >= TileCount()) return QString();
-    return m_tiles[static_cast<size_t>(index)]->Path();
+    return m_tiles[static_cast<size_t>(index)]->camera.Path();
 }
 
 bool CGridController::TakeSnapshot(int index, const char* path) {
     if (index < 0 || index >= TileCount() || !m_pPane->TileHasFootage(index)) return false;
     Tile& tile = *m_tiles[static_cast<size_t>(index)];
-    return !tile.Ended() && tile.session->TakeSnapshot(path);
+    return !tile.camera.Ended() && tile.camera.Session()->TakeSnapshot(path);
 }
 
 void CGridController::OnTileSelected(int index) {
     for (int i = 0; i < TileCount(); ++i) {
         Tile& tile = *m_tiles[static_cast<size_t>(i)];
-        if (tile.session) tile.session->SetSoundMuted(i != index);
+        if (tile.camera.Session()) tile.camera.Session()->SetSoundMuted(i != index);
     }
     if (index >= 0 && index < TileCount()) HearOwnSound(*m_tiles[static_cast<size_t>(index)]);
     TellSelectedFile();
@@ -326,11 +263,11 @@ void CGridController::OnTileSelected(int index) {
 // A silent tile's pictures followed another tile's sound; now that its own is heard, they follow
 // that, and its sound is brought to the grid's moment when the two were apart.
 void CGridController::HearOwnSound(Tile& tile) {
-    if (!tile.session) return;
+    if (!tile.camera.Session()) return;
     tile.Observe();
     const TileAction hear = HearInStep(tile.state, m_grid, m_nPositionMs);
     if (hear.kind == TileActionKind::Wait) return;
-    tile.session->SetPictureLeadMs(0);
+    tile.camera.Session()->SetPictureLeadMs(0);
     tile.state.toldLeadMs = 0;
     tile.state.pacedToReference = false;
     if (hear.kind == TileActionKind::Seek) SendTo(tile, hear.targetMs);
@@ -362,7 +299,7 @@ int64_t CGridController::GridMomentNow(uint64_t nowMs) {
 // starts and the grid waits for its first picture (StartTile).
 int64_t CGridController::PassSharedGap(int64_t gridMs, uint64_t nowMs) {
     std::vector<std::vector<GridTileSpan>> runs;
-    for (const auto& tile : m_tiles) runs.push_back(tile->runSpans);
+    for (const auto& tile : m_tiles) runs.push_back(tile->camera.RunSpans());
     const int64_t nextMs = PastSharedGap(runs, gridMs, m_line.lengthMs);
     if (nextMs == gridMs) return gridMs;
     OutputDebugFormat("grid: no footage from %lld ms, on at %lld ms\n", static_cast<long long>(gridMs),
@@ -411,16 +348,16 @@ void CGridController::KeepTileInStep(Tile& tile, int64_t gridMs, uint64_t nowMs)
 void CGridController::TakePendingSeek(Tile& tile, uint64_t nowMs) {
     TileState& state = tile.state;
     if (!m_grid.playing && state.pendingSeekMs >= 0 && state.shownMs < 0 && !state.primed) {
-        tile.session->Play();
+        tile.camera.Session()->Play();
         state.primed = true;
     }
-    if (state.pendingSeekMs < 0 || !tile.session->SeekTo(state.pendingSeekMs)) return;
+    if (state.pendingSeekMs < 0 || !tile.camera.Session()->SeekTo(state.pendingSeekMs)) return;
     if (!m_grid.playing && state.primed) {
-        tile.session->Pause();
-        tile.session->StepFrame();
+        tile.camera.Session()->Pause();
+        tile.camera.Session()->StepFrame();
     }
     state.primed = false;
-    OutputDebugFormat("grid: %s seeks to %lld ms\n", QFile::encodeName(tile.Path()).constData(),
+    OutputDebugFormat("grid: %s seeks to %lld ms\n", QFile::encodeName(tile.camera.Path()).constData(),
                       static_cast<long long>(state.pendingSeekMs));
     state.seek.takenAtMs = nowMs;
     state.seek.targetMs = state.pendingSeekMs;
@@ -436,7 +373,7 @@ void CGridController::NoteSeekShown(Tile& tile, uint64_t nowMs) {
     seek.shown = true;
     seek.tookMs = static_cast<int64_t>(nowMs - seek.takenAtMs);
     seek.landedOnMs = tile.state.shownMs;
-    OutputDebugFormat("grid: %s shows its seek's picture after %lld ms\n", QFile::encodeName(tile.Path()).constData(),
+    OutputDebugFormat("grid: %s shows its seek's picture after %lld ms\n", QFile::encodeName(tile.camera.Path()).constData(),
                       static_cast<long long>(seek.tookMs));
 }
 
@@ -446,13 +383,13 @@ void CGridController::AimTile(Tile& tile, uint64_t nowMs) {
     const int selected = SelectedTile();
     const int reference = PaceReference(states, selected, nowMs);
     const TileAim aim = AimAtReference(tile.state, reference >= 0 ? &states[static_cast<size_t>(reference)] : nullptr,
-                                       reference == tile.index, tile.index == selected, m_grid);
+                                       reference == tile.camera.Index(), tile.camera.Index() == selected, m_grid);
     tile.state.pacedToReference = aim.pacedToReference;
     if (aim.action.kind != TileActionKind::Lead) return;
     OutputDebugFormat("grid: %s aims its pictures %lld ms off its sound (its sound at %lld ms, the reference's at %lld ms)\n",
-                      QFile::encodeName(tile.Path()).constData(), static_cast<long long>(aim.action.leadMs),
+                      QFile::encodeName(tile.camera.Path()).constData(), static_cast<long long>(aim.action.leadMs),
                       static_cast<long long>(aim.ownMs), static_cast<long long>(aim.followedMs));
-    tile.session->SetPictureLeadMs(aim.action.leadMs);
+    tile.camera.Session()->SetPictureLeadMs(aim.action.leadMs);
     tile.state.toldLeadMs = aim.action.leadMs;
 }
 
@@ -461,7 +398,7 @@ void CGridController::AimTile(Tile& tile, uint64_t nowMs) {
 // for this one's first picture, as after a seek.
 void CGridController::StartTile(Tile& tile, int64_t gridMs, uint64_t nowMs) {
     const bool carried = ReferenceTile(States(), SelectedTile(), nowMs) >= 0;
-    tile.session->Play();
+    tile.camera.Session()->Play();
     TileState& state = tile.state;
     state.running = true;
     state.runningSinceMs = nowMs;
@@ -479,7 +416,7 @@ void CGridController::StartTile(Tile& tile, int64_t gridMs, uint64_t nowMs) {
 }
 
 void CGridController::HoldTile(Tile& tile) {
-    if (tile.state.running && tile.session) tile.session->Pause();
+    if (tile.state.running && tile.camera.Session()) tile.camera.Session()->Pause();
     tile.state.running = false;
 }
 
@@ -491,23 +428,23 @@ void CGridController::SendTo(Tile& tile, int64_t fileMs) {
 // It could not keep up: the pictures up to its place are lost.
 void CGridController::SendBack(Tile& tile, int64_t gridMs, int64_t fileMs) {
     OutputDebugFormat("grid: %s is at %lld ms, the grid at %lld ms: sent back to its place\n",
-                      QFile::encodeName(tile.Path()).constData(), static_cast<long long>(tile.state.GridMomentShown()),
+                      QFile::encodeName(tile.camera.Path()).constData(), static_cast<long long>(tile.state.GridMomentShown()),
                       static_cast<long long>(gridMs));
     SendTo(tile, fileMs);
-    m_figures.NoteSentBack(tile.index);
+    m_figures.NoteSentBack(tile.camera.Index());
 }
 
 // The stretches a tile plays in step at normal speed are watched for dropped pictures.
 void CGridController::WatchPictureDrops(Tile& tile, int64_t gridMs, uint64_t nowMs) {
-    const bool watchable = m_grid.playing && m_grid.speedCode == 0 && !m_grid.settling && tile.Span().HasFootageAt(gridMs) &&
+    const bool watchable = m_grid.playing && m_grid.speedCode == 0 && !m_grid.settling && tile.camera.Span().HasFootageAt(gridMs) &&
                            TileSettled(tile.state, nowMs);
-    m_figures.WatchDrops(tile.index, watchable, gridMs, tile.picturesShown.load(), tile.state.pictureIntervalMs);
+    m_figures.WatchDrops(tile.camera.Index(), watchable, gridMs, tile.camera.PicturesShown(), tile.state.pictureIntervalMs);
 }
 
 void CGridController::KeepFiguresOfTiles() {
     if (m_tiles.empty()) return;
     std::vector<int64_t> picturesShown;
-    for (const auto& tile : m_tiles) picturesShown.push_back(tile->picturesShown.load());
+    for (const auto& tile : m_tiles) picturesShown.push_back(tile->camera.PicturesShown());
     m_figures.Keep(picturesShown);
 }
 
@@ -518,31 +455,31 @@ void CGridController::ReportFigures(std::FILE* out) {
 
 void CGridController::ShowTile(const Tile& tile, int64_t gridMs) {
     GridTileView view;
-    view.path = tile.Path();
-    view.footage = tile.Span().HasFootageAt(gridMs) && !tile.Ended();
-    view.dropping = m_figures.Dropping(tile.index);
-    view.clock = tile.File().clock;
-    view.shownMs = tile.state.GridMomentShown() - tile.Span().offsetMs;
-    m_paneUpdates.ShowTile(*m_pPane, tile.index, view);
-    if (tile.session) m_paneUpdates.TellShownSize(*m_pPane, tile.index, *tile.session);
+    view.path = tile.camera.Path();
+    view.footage = tile.camera.Span().HasFootageAt(gridMs) && !tile.camera.Ended();
+    view.dropping = m_figures.Dropping(tile.camera.Index());
+    view.clock = tile.camera.File().clock;
+    view.shownMs = tile.state.GridMomentShown() - tile.camera.Span().offsetMs;
+    m_paneUpdates.ShowTile(*m_pPane, tile.camera.Index(), view);
+    if (tile.camera.Session()) m_paneUpdates.TellShownSize(*m_pPane, tile.camera.Index(), *tile.camera.Session());
 }
 
 RecordedClock CGridController::GetRecordedClock() const {
     const int selected = SelectedTile();
     if (selected < 0 || selected >= TileCount()) return m_line.start;
     const Tile& tile = *m_tiles[static_cast<size_t>(selected)];
-    const RecordedClock& own = tile.File().clock;
-    if (!own.IsKnown() || own.kind != m_line.start.kind || tile.runSpans.empty()) return m_line.start;
-    return RecordedClock{own.kind, own.startMs - tile.Span().offsetMs};
+    const RecordedClock& own = tile.camera.File().clock;
+    if (!own.IsKnown() || own.kind != m_line.start.kind || tile.camera.RunSpans().empty()) return m_line.start;
+    return RecordedClock{own.kind, own.startMs - tile.camera.Span().offsetMs};
 }
 
 std::vector<LineFile> CGridController::FilesOnLine() const {
     std::vector<LineFile> files;
     for (const std::unique_ptr<Tile>& tile : m_tiles) {
-        for (size_t i = 0; i < tile->run.size() && i < tile->runSpans.size(); ++i) {
-            const CameraFile& file = tile->run[i];
-            files.push_back({QFileInfo(file.path).absoluteFilePath(), tile->index, tile->runSpans[i].offsetMs,
-                             tile->runSpans[i].durationMs, file.clock});
+        for (size_t i = 0; i < tile->camera.Run().size() && i < tile->camera.RunSpans().size(); ++i) {
+            const CameraFile& file = tile->camera.Run()[i];
+            files.push_back({QFileInfo(file.path).absoluteFilePath(), tile->camera.Index(), tile->camera.RunSpans()[i].offsetMs,
+                             tile->camera.RunSpans()[i].durationMs, file.clock});
         }
     }
     return files;

@@ -37,6 +37,7 @@
 #include "engine/player_core.h"
 #include "panels/grid_pane.h"
 #include "shell/camera_runs.h"
+#include "shell/camera_tile.h"
 #include "shell/grid_clock.h"
 #include "shell/grid_figures.h"
 #include "shell/grid_pane_updates.h"
@@ -112,7 +113,7 @@ private:
 
     QStringList OpenTiles(const std::vector<std::vector<CameraFile>>& cameras, QStringList* failures);
     void LayLine();
-    bool OpenSession(Tile& tile, int index);
+    bool OpenSession(Tile& tile);
     void FollowRun(Tile& tile, int64_t gridMs);
     void OpenRunFile(Tile& tile, int runIndex);
     void OnTileSelected(int index);
