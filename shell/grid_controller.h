@@ -19,6 +19,9 @@
 //
 // The rules of all this are functions of plain values (grid_rules.h): the controller observes its
 // sessions, asks the rules what the grid's moment is and what each tile does next, and does it.
+// Each camera's run of files and the session playing one are a CCameraTile (camera_tile.h); what
+// the pane shows of each tile is brought up to date by CGridPaneUpdates (grid_pane_updates.h), and
+// the figures for benchmarks are kept by CGridFigures (grid_figures.h).
 //
 // Threads: everything on the user-interface thread, except GetDuration and GetPosition, which read
 // atomics and may be called from the main panel's position thread.
