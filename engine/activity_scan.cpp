@@ -8,13 +8,10 @@ extern "C" {
 #include <libavutil/mathematics.h>
 }
 
+#include "engine/av_handles.h"
 #include "engine/record/record_file.h"
 
 namespace {
-
-struct FormatRelease {
-    void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
-};
 
 // The packet's decoding time: in decoding order it rises, where presentation times jump about
 // with B-frames.
@@ -43,14 +40,15 @@ bool CContainerActivityScan::ScanNow(const std::string& path) {
     m_finder.Reset();
     AVFormatContext* opened = nullptr;
     if (avformat_open_input(&opened, path.c_str(), nullptr, nullptr) < 0) return false;
-    std::unique_ptr<AVFormatContext, FormatRelease> context(opened);
+    const av_handles::InputFormatPtr context(opened);
     if (avformat_find_stream_info(context.get(), nullptr) < 0) return false;
     const int video = av_find_best_stream(context.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
     if (video < 0) return false;
     const AVStream* stream = context->streams[video];
     const int64_t startUs = context->start_time;
     const int64_t originMs = startUs != AV_NOPTS_VALUE ? av_rescale(startUs, 1000, AV_TIME_BASE) : 0;
-    AVPacket* packet = av_packet_alloc();
+    const av_handles::PacketPtr owned = av_handles::NewPacket();
+    AVPacket* packet = owned.get();
     if (!packet) return false;
     while (!m_stop && av_read_frame(context.get(), packet) >= 0) {
         const int64_t timeMs = PacketMs(packet, stream, originMs);
@@ -60,7 +58,6 @@ bool CContainerActivityScan::ScanNow(const std::string& path) {
         }
         av_packet_unref(packet);
     }
-    av_packet_free(&packet);
     if (!m_stop) m_finder.Finish();
     return true;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/av_handles.h"
 #include "engine/recorded_clock_source.h"
 
 extern "C" {
@@ -20,12 +21,6 @@ bool IsUsableTimeBase(AVRational timeBase) { return timeBase.num > 0 && timeBase
 // A seek position never beyond the file's duration value, when the file reports one.
 int64_t ClampToDuration(int64_t position, int64_t durationValue) {
     return durationValue > 0 ? std::min(position, durationValue) : position;
-}
-
-std::string ErrorText(int error) {
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(error, text, sizeof text);
-    return text;
 }
 
 }  // namespace
@@ -47,18 +42,18 @@ int ChooseMainPictureStream(const AVFormatContext* context) {
 }
 
 CContainerInput::~CContainerInput() {
-    if (m_pFormatCtx) avformat_close_input(&m_pFormatCtx);
+    av_handles::FreeInput(m_pFormatCtx);
 }
 
 bool CContainerInput::Open(const char* path, std::string* error) {
     const int openResult = avformat_open_input(&m_pFormatCtx, path, nullptr, nullptr);
     if (openResult < 0) {
-        *error = ErrorText(openResult);
+        *error = av_handles::ErrorText(openResult);
         return false;
     }
     const int infoResult = avformat_find_stream_info(m_pFormatCtx, nullptr);
     if (infoResult < 0) {
-        *error = "its streams cannot be read: " + ErrorText(infoResult);
+        *error = "its streams cannot be read: " + av_handles::ErrorText(infoResult);
         return false;
     }
     const int64_t startUs = m_pFormatCtx->start_time;
@@ -72,7 +67,7 @@ bool CContainerInput::Open(const char* path, std::string* error) {
     }
     const int video = av_find_best_stream(m_pFormatCtx, AVMEDIA_TYPE_VIDEO, mainPicture, -1, nullptr, 0);
     if (video < 0) {
-        *error = "its pictures cannot be played: " + ErrorText(video);
+        *error = "its pictures cannot be played: " + av_handles::ErrorText(video);
         return false;
     }
     m_video = DescribeStream(video);
@@ -96,7 +91,7 @@ ReadResult CContainerInput::Read(AVPacket** packet) {
     *packet = av_packet_alloc();
     if (!*packet) return ReadResult::kLater;
     if (av_read_frame(m_pFormatCtx, *packet) < 0) {
-        av_packet_free(packet);
+        av_handles::Free(*packet);
         return ReadResult::kEnd;
     }
     return ReadResult::kPacket;
@@ -151,7 +146,8 @@ bool CContainerInput::SeekNear(int64_t targetMs) {
 bool CContainerInput::KeyFrameComesBy(int64_t limitMs) {
     constexpr int64_t kLeewayMs = 40;
     constexpr int kMostPackets = 20000;
-    AVPacket* packet = av_packet_alloc();
+    const av_handles::PacketPtr owned = av_handles::NewPacket();
+    AVPacket* packet = owned.get();
     int64_t lastKnownMs = INT64_MIN;
     bool found = false;
     int read = 0;
@@ -168,7 +164,6 @@ bool CContainerInput::KeyFrameComesBy(int64_t limitMs) {
             break;
         }
     }
-    av_packet_free(&packet);
     return found || read == kMostPackets;
 }
 

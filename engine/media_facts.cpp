@@ -4,6 +4,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include "engine/av_handles.h"
 #include "engine/container_input.h"
 #include "engine/record/record_file.h"
 #include "engine/recorded_clock_source.h"
@@ -27,8 +28,10 @@ MediaFacts RecordingFacts(const char* path) {
 
 MediaFacts ContainerFacts(const char* path) {
     MediaFacts facts;
-    AVFormatContext* context = nullptr;
-    if (avformat_open_input(&context, path, nullptr, nullptr) < 0) return facts;
+    AVFormatContext* opened = nullptr;
+    if (avformat_open_input(&opened, path, nullptr, nullptr) < 0) return facts;
+    const av_handles::InputFormatPtr owned(opened);
+    AVFormatContext* context = owned.get();
     if (avformat_find_stream_info(context, nullptr) >= 0) {
         const int video = ChooseMainPictureStream(context);
         if (video >= 0) {
@@ -40,7 +43,6 @@ MediaFacts ContainerFacts(const char* path) {
             facts.height = parameters->height;
         }
     }
-    avformat_close_input(&context);
     return facts;
 }
 

@@ -70,6 +70,9 @@ public:
     virtual bool StampsFramesByPackets() const { return false; }
     // The recorder's clock at position 0; none when the file does not say when it was recorded.
     virtual RecordedClock Clock() const = 0;
+    // Where the recorder's clock was set back, as far as a background walk has found it (position
+    // order); any thread.
+    virtual std::vector<ClockJump> ClockJumps() const { return {}; }
     // Activity, gaps and damage as far as a background walk has found them; any thread.
     virtual ActivityTimeline Activity() const = 0;
 };

@@ -2,6 +2,8 @@
 
 #include <chrono>
 
+#include "engine/av_handles.h"
+
 extern "C" {
 #include <libavcodec/packet.h>
 }
@@ -70,7 +72,7 @@ void CPacketQueue::Abort() {
 
 void CPacketQueue::FreeAllLocked() {
     for (Slot& slot : m_slots) {
-        av_packet_free(&slot.packet);
+        av_handles::Free(slot.packet);
         slot = Slot{};
     }
     m_nFirst = 0;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <new>
 
+#include "engine/av_handles.h"
+
 extern "C" {
 #include <libavutil/channel_layout.h>
 #include <libavutil/frame.h>
@@ -34,7 +36,7 @@ void CPcmConverter::SetOutput(int channels, int sampleRate) {
 }
 
 void CPcmConverter::Reset() {
-    swr_free(&m_pSwrCtx);
+    av_handles::Free(m_pSwrCtx);
     m_nInChannels = 0;
     m_nInFormat = -1;
     m_nInRate = 0;
@@ -97,7 +99,7 @@ int CPcmConverter::PrepareResampler(const AVFrame* frame) {
     av_channel_layout_uninit(&outputLayout);
     if (result >= 0) result = swr_init(m_pSwrCtx);
     if (result < 0) {
-        swr_free(&m_pSwrCtx);  // tried again with the next frame
+        av_handles::Free(m_pSwrCtx);  // tried again with the next frame
         return result;
     }
     m_nInChannels = channels;

@@ -7,9 +7,11 @@
 #include <new>
 
 #include "engine/audio/sound_out.h"
+#include "engine/av_handles.h"
 #include "engine/debug_output.h"
 #include "engine/media_input.h"
 #include "engine/packet_queue.h"
+#include "engine/playback_speed.h"
 #include "engine/render/d3d_render.h"
 #include "engine/snapshot/snapshot_exif.h"
 #include "engine/snapshot/snapshot_writer.h"
@@ -21,8 +23,6 @@ extern "C" {
 }
 
 namespace {
-
-constexpr int kLastSpeedCode = 4;
 
 // Frame and slice threads, as many as there are cores: one thread cannot decode 1080p pictures
 // at four times their rate.
@@ -45,7 +45,7 @@ CPlaybackSession::CPlaybackSession()
 CPlaybackSession::~CPlaybackSession() {
     Teardown();
     delete m_pSoundOut;
-    av_frame_free(&m_pSnapFrame);
+    av_handles::Free(m_pSnapFrame);
 }
 
 int CPlaybackSession::Attach(platform::WindowHandle videoWindow, platform::WindowHandle notifyWindow) {
@@ -73,7 +73,7 @@ int CPlaybackSession::OpenFile(const char* path) {
     // Pictures without sound play on their own, as recordings without sound do: camera exports
     // and our own converter's output often carry no sound, or sound no decoder here knows.
     if (m_pInput->Audio().index >= 0 && !OpenAudio()) {
-        avcodec_free_context(&m_pAudioCodecCtx);
+        av_handles::Free(m_pAudioCodecCtx);
         m_pInput->DropAudio();
         m_bHasAudio = 0;
     }
@@ -137,7 +137,7 @@ AVCodecContext* CPlaybackSession::OpenDecoder(const InputStream& stream, bool us
         if (useThreads) UseDecoderThreads(context);
         if (avcodec_open2(context, codec, nullptr) >= 0) return context;
     }
-    avcodec_free_context(&context);
+    av_handles::Free(context);
     m_openError = std::string("its ") + avcodec_get_name(stream.parameters->codec_id) + " decoder cannot be started";
     return nullptr;
 }
@@ -155,8 +155,6 @@ int CPlaybackSession::StartRenderer(int width, int height) {
         m_bRenderStartPending = 1;
     }
     m_bHasVideo = 1;
-    m_nVideoWidth = width;
-    m_nVideoHeight = height;
     return 1;
 }
 
@@ -265,11 +263,12 @@ void CPlaybackSession::HoldAtNextPicture() {
 }
 
 void CPlaybackSession::SetSpeed(int speedCode) {
-    if (!m_bOpened || speedCode < 0 || speedCode > kLastSpeedCode) return;
+    const PlaybackSpeed* speed = FindPlaybackSpeed(speedCode);
+    if (!m_bOpened || !speed) return;
     platform::CsGuard guard(m_csSpeed);
     m_nSpeed = speedCode;
-    m_bSlow = speedCode == 1 || speedCode == 2;
-    m_bFast = speedCode == 3 || speedCode == 4;
+    m_bSlow = speed->slow;
+    m_bFast = speed->fast;
 }
 
 int CPlaybackSession::SeekTo(int64_t targetMs) {
@@ -331,9 +330,16 @@ int CPlaybackSession::TakeSnapshot(const char* path) {
     // The kept copy's own size: the picture as shown. The size found at opening may be the
     // decoder's coded size (rows beyond the picture) or a header's, which can differ from the
     // stream's or be 0.
-    const SnapshotEvidence evidence{m_recordedClock, m_nSnapPictureMs, m_strFilePath};
+    const SnapshotEvidence evidence{GetRecordedClock(), m_nSnapPictureMs, m_strFilePath};
     return WriteSnapshotJpeg(m_pSnapFrame, m_pSnapFrame->width, m_pSnapFrame->height, path,
                              MakeSnapshotExifSegment(evidence));
+}
+
+// The clock at position 0 is known at opening; its jumps back as the walk finds them.
+RecordedClock CPlaybackSession::GetRecordedClock() const {
+    RecordedClock clock = m_recordedClock;
+    if (m_pInput) clock.jumps = m_pInput->ClockJumps();
+    return clock;
 }
 
 ActivityTimeline CPlaybackSession::GetActivity() const {
@@ -406,8 +412,8 @@ void CPlaybackSession::ReleaseRenderer() {
 // Also after a failed OpenFile, before any worker has started.
 void CPlaybackSession::ReleaseDecodersAndInput() {
     if (m_pSoundOut && m_pSoundOut->IsOpen()) m_pSoundOut->Close();
-    avcodec_free_context(&m_pAudioCodecCtx);
-    avcodec_free_context(&m_pVideoCodecCtx);
+    av_handles::Free(m_pAudioCodecCtx);
+    av_handles::Free(m_pVideoCodecCtx);
     m_pInput.reset();  // closes the file, and a recording's lock with it
     m_nAudioStream = -1;
     m_nVideoStream = -1;

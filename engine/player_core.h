@@ -36,7 +36,7 @@ public:
     void Pause();
     // One more picture per call, no sound; the run gate stays as it is.
     void StepFrame();
-    // Speed codes: 0 normal, 1 a quarter, 2 a half, 3 double, 4 four times.
+    // Speed codes as playback_speed.h lists them; a code outside its table changes nothing.
     void SetSpeed(int speedCode);
     // Asks the read thread to seek (target in ms from the file's start); 1 when the request was
     // taken. Paused or stepping, the picture at the target is shown and held. Refused while the

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "engine/audio/sound_out.h"
+#include "engine/av_handles.h"
 #include "engine/packet_queue.h"
 #include "engine/playback_session.h"
 #include "engine/worker_pacing.h"
@@ -18,7 +19,7 @@ void CPlaybackSession::AudioThread() {
     m_pcmConverter.SetOutput(m_waveFormat.nChannels, static_cast<int>(m_waveFormat.nSamplesPerSec));
     m_soundGatherer.Start(static_cast<int>(m_waveFormat.nAvgBytesPerSec), m_waveFormat.nBlockAlign, kSoundBlockMs,
                           CSoundOut::kSlotBytes);
-    AVFrame* frame = av_frame_alloc();
+    const av_handles::FramePtr frame = av_handles::NewFrame();
     while (frame && m_bRunning) {
         DropSoundOfTheOldPlace();
         if (m_hReaderDone.Wait(0)) {
@@ -40,11 +41,10 @@ void CPlaybackSession::AudioThread() {
         m_bAudioStarved = 0;
         m_bSoundPlayedOut = 0;
         // A packet taken just before a seek flushed the queue belongs to the old place.
-        const bool keepRunning = serial == m_nSeekSerial ? DecodeAudioPacket(packet, serial, frame) : true;
-        av_packet_free(&packet);
+        const bool keepRunning = serial == m_nSeekSerial ? DecodeAudioPacket(packet, serial, frame.get()) : true;
+        av_handles::Free(packet);
         if (!keepRunning) break;
     }
-    av_frame_free(&frame);
 }
 
 // Once a seek is under way, the sound still queued for the old place goes unheard, rather than
@@ -112,6 +112,7 @@ bool CPlaybackSession::WriteGatheredBlock(int serial) {
     const uint32_t audioDelayMs = m_nAudioDelay;
     if (audioDelayMs != 0) m_hStopEvent.Wait(audioDelayMs);
     if (!PassGate(m_hRunEvent)) return false;
+    if (!HoldTheFirstSoundOfAPlace(serial)) return false;
     // A seek or another speed came meanwhile: this sound is from before it, or goes unheard.
     if (serial != m_nSeekSerial || SoundGoesUnheard()) {
         m_soundGatherer.Drop();
@@ -119,6 +120,35 @@ bool CPlaybackSession::WriteGatheredBlock(int serial) {
     }
     WriteSoundBlock();
     return true;
+}
+
+// The first block of a place (the opening, or a seek's landing) waits until the video thread lets
+// it go (StartAPlace): written at once, it would be heard while the screen still shows nothing or
+// the old place, and the picture, however quickly it followed, would be seen after its sound. The
+// hold ends as well when nobody would let it go (no pictures, their end, another speed, a seek),
+// when the pictures run dry because the read thread waits for room in the full sound queue (a
+// landing far from its key frame), and after a while of playing at most. False when the thread must end.
+bool CPlaybackSession::HoldTheFirstSoundOfAPlace(int serial) {
+    constexpr uint64_t kLongestHoldMs = 2000;
+    constexpr uint32_t kLookMs = 2;
+    if (m_nSoundHeldForSerial == serial || !m_bHasVideo) return true;
+    m_nSoundHeldForSerial = serial;
+    m_nHeldSoundMs = m_soundBlock.runs.empty() ? 0 : m_soundBlock.runs.front().streamMs;
+    m_nHeldSoundSerial = serial;
+    uint64_t giveUpMs = platform::TickMs64() + kLongestHoldMs;
+    while (SoundHeldForItsPicture(serial) && platform::TickMs64() < giveUpMs) {
+        if (m_hStopEvent.Wait(kLookMs)) return false;
+        if (!m_hRunEvent.IsSignalled()) {  // paused meanwhile: only playing time counts
+            if (!PassGate(m_hRunEvent)) return false;
+            giveUpMs = platform::TickMs64() + kLongestHoldMs;
+        }
+    }
+    return m_bRunning != 0;
+}
+
+bool CPlaybackSession::SoundHeldForItsPicture(int serial) const {
+    return m_nSoundLetGoSerial != serial && serial == m_nSeekSerial && !SoundGoesUnheard() &&
+           !(m_bReadEof && m_bVideoStarved) && !(m_bVideoStarved && m_pAudioQueue->IsFull());
 }
 
 // The input has ended and the queue is empty: the last, shorter block is written, and the output

@@ -1,6 +1,7 @@
 // The read thread: demultiplexes the input into the two packet queues, holds back while a queue is
 // full, performs seeks and detects the end of the input.
 
+#include "engine/av_handles.h"
 #include "engine/debug_output.h"
 #include "engine/media_input.h"
 #include "engine/packet_queue.h"
@@ -63,21 +64,21 @@ bool CPlaybackSession::QueueWithRoom(AVPacket* packet) {
                           : packet->stream_index == m_nVideoStream ? m_pVideoQueue.get()
                                                                    : nullptr;
     if (!queue) {
-        av_packet_free(&packet);  // subtitles, data, streams not played
+        av_handles::Free(packet);  // subtitles, data, streams not played
         return true;
     }
     if (!WaitForRoom(queue)) {
-        av_packet_free(&packet);
+        av_handles::Free(packet);
         return false;
     }
     if (SeekInsteadOfQueueing(packet)) return true;
     // After a seek that could not be made the queue may still be full.
     if (!WaitForRoom(queue)) {
-        av_packet_free(&packet);
+        av_handles::Free(packet);
         return false;
     }
     // Seeks happen on this thread between reads, so the serial now is the packet's own.
-    if (!queue->Put(packet, m_nSeekSerial)) av_packet_free(&packet);
+    if (!queue->Put(packet, m_nSeekSerial)) av_handles::Free(packet);
     return true;
 }
 
@@ -100,7 +101,7 @@ bool CPlaybackSession::SeekInsteadOfQueueing(AVPacket* packet) {
     const int serialBefore = m_nSeekSerial;
     SeekInput();
     if (m_nSeekSerial == serialBefore) return false;
-    av_packet_free(&packet);
+    av_handles::Free(packet);
     return true;
 }
 

@@ -67,8 +67,11 @@ bool CPlaybackSession::SyncWithAudio() {
 SyncDelays CPlaybackSession::ChooseDelaysAtNormalSpeed() {
     const int64_t videoClockMs = m_nVideoClockMs;
     const int64_t heardMs = GetHeardAudioMs();
+    const int serial = m_nSeekSerial;
     if (m_bStepMode) {
         m_soundWatch.Restart();  // stepping writes no sound
+    } else if (m_nHeldSoundSerial == serial && m_nSoundLetGoSerial != serial) {
+        m_soundWatch.Restart();  // the sound waits for the first picture of the place
     } else {
         m_soundWatch.Look(heardMs, static_cast<int64_t>(platform::TickMs64()));
     }
@@ -107,7 +110,13 @@ SyncDelays CPlaybackSession::ChooseDelaysAtNormalSpeed() {
 }
 
 // Measured by the renderer, from the decision to show a picture to its paint; 0 without one.
-int64_t CPlaybackSession::PresentationDelayMs() const { return m_pRender ? m_pRender->PresentationDelayMs() : 0; }
+// Before its first picture a renderer has measured nothing, and a picture aimed with no delay at
+// all would be seen late: a picture interval at 25 a second stands in until then.
+int64_t CPlaybackSession::PresentationDelayMs() const {
+    constexpr int64_t kAssumedDelayMs = 40;
+    if (!m_pRender) return 0;
+    return m_pRender->PresentCount() > 0 ? m_pRender->PresentationDelayMs() : kAssumedDelayMs;
+}
 
 // Video thread, its picture's interval counted as intervalCount. The sync thread chooses the
 // waits every few ms; a picture waits for a choice made since its interval was measured, so a
@@ -159,3 +168,57 @@ bool CPlaybackSession::WaitForItsSound(int64_t pictureMs, bool heldAtGate) {
     m_bPictureShown = true;
     return m_bRunning != 0;
 }
+
+// ---- the start of a place: the opening, or a seek's landing ----
+
+// Video thread: true for the first picture of a place, whose sound has not been let go yet.
+bool CPlaybackSession::StartsAPlace(int serial) const { return m_nSoundLetGoSerial != serial; }
+
+// Video thread, the first picture of a place in hand and the run gate passed; the audio thread
+// holds the place's first sound (HoldTheFirstSoundOfAPlace). A picture due before that sound
+// would be seen is shown first (showFirst) and its sound let go once the picture is on the
+// screen, so whatever its first present and paint cost, the sound waits for them. A picture due
+// later lets the sound go at once and waits for it. False when the session stops.
+bool CPlaybackSession::StartAPlace(int64_t pictureMs, int serial, bool* showFirst) {
+    *showFirst = false;
+    const bool soundKeepsTime = m_bHasAudio && m_bHasVideo && !m_bSoundStopped && !m_bStepMode && !m_bSlow && !m_bFast;
+    if (soundKeepsTime && !AwaitTheHeldSound(serial)) return false;
+    if (soundKeepsTime && m_nHeldSoundSerial == serial && pictureMs - m_nHeldSoundMs <= PresentationDelayMs()) {
+        *showFirst = true;
+        m_bPictureShown = true;
+        return m_bRunning != 0;
+    }
+    LetTheSoundGo(serial);
+    return WaitForItsSound(pictureMs, true);
+}
+
+// Until the audio thread holds the place's first sound, a short while at most: sound that
+// cannot be decoded, or that starts far later than the pictures, holds nothing. False when the
+// session stops.
+bool CPlaybackSession::AwaitTheHeldSound(int serial) {
+    constexpr uint64_t kLongestWaitMs = 300;
+    constexpr uint32_t kLookMs = 2;
+    const uint64_t giveUpMs = platform::TickMs64() + kLongestWaitMs;
+    while (m_nHeldSoundSerial != serial && serial == m_nSeekSerial && !(m_bReadEof && m_bAudioStarved) &&
+           platform::TickMs64() < giveUpMs) {
+        if (m_hStopEvent.Wait(kLookMs)) return false;
+    }
+    return m_bRunning != 0;
+}
+
+// Video thread, the first picture of a place handed to the renderer: its sound is let go once
+// the picture is presented and painted, half a second at most (a minimised window paints
+// nothing). The pictures' schedule starts from then. False when the session stops.
+bool CPlaybackSession::LetTheSoundGoOnceShown(uint64_t presentsBefore, int serial) {
+    constexpr uint64_t kLongestWaitMs = 500;
+    constexpr uint32_t kLookMs = 1;
+    const uint64_t giveUpMs = platform::TickMs64() + kLongestWaitMs;
+    while (!m_pRender->HasShownSince(presentsBefore) && serial == m_nSeekSerial && platform::TickMs64() < giveUpMs) {
+        if (m_hStopEvent.Wait(kLookMs)) return false;
+    }
+    LetTheSoundGo(serial);
+    m_nLastPictureDueMs = platform::TickMs64();
+    return m_bRunning != 0;
+}
+
+void CPlaybackSession::LetTheSoundGo(int serial) { m_nSoundLetGoSerial = serial; }

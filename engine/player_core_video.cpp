@@ -2,6 +2,7 @@
 // thread chose, honours pause, frame step and seek, keeps the snapshot copy and hands each picture
 // to the renderer.
 
+#include "engine/av_handles.h"
 #include "engine/debug_output.h"
 #include "engine/decode_care.h"
 #include "engine/packet_queue.h"
@@ -61,7 +62,7 @@ bool IsTimelineBreak(int64_t previousMs, int64_t currentMs) {
 }  // namespace
 
 void CPlaybackSession::VideoThread() {
-    AVFrame* frame = av_frame_alloc();
+    const av_handles::FramePtr frame = av_handles::NewFrame();
     m_pLandingFrame = av_frame_alloc();
     bool firstPacket = true;
     while (frame && m_bRunning) {
@@ -72,7 +73,7 @@ void CPlaybackSession::VideoThread() {
         AVPacket* packet = nullptr;
         int serial = 0;
         if (!m_pVideoQueue->Get(&packet, kPacketWaitMs, &serial)) {
-            if (!OnVideoStarved(frame)) break;
+            if (!OnVideoStarved(frame.get())) break;
             continue;
         }
         if (firstPacket) {
@@ -81,15 +82,13 @@ void CPlaybackSession::VideoThread() {
         }
         m_bVideoStarved = 0;
         // A packet taken just before a seek flushed the queue belongs to the old place.
-        const bool keepRunning = serial == m_nSeekSerial ? DecodeVideoPacket(packet, serial, frame) : true;
-        av_packet_free(&packet);
+        const bool keepRunning = serial == m_nSeekSerial ? DecodeVideoPacket(packet, serial, frame.get()) : true;
+        av_handles::Free(packet);
         if (!keepRunning) break;
     }
-    av_frame_free(&frame);
-    av_frame_free(&m_pLandingFrame);
-    av_frame_free(&m_pPlanarFrame);
-    sws_freeContext(m_pPictureSws);
-    m_pPictureSws = nullptr;
+    av_handles::Free(m_pLandingFrame);
+    av_handles::Free(m_pPlanarFrame);
+    av_handles::Free(m_pPictureSws);
     OutputDebugText("video thread exit!\n");
 }
 
@@ -148,7 +147,7 @@ bool CPlaybackSession::OnVideoStarved(AVFrame* frame) {
     // The read thread may be stuck on a full audio queue while this queue runs dry.
     AVPacket* audioPacket = nullptr;
     if (m_pAudioQueue->IsFull() && m_pAudioQueue->Get(&audioPacket, 0)) {
-        av_packet_free(&audioPacket);
+        av_handles::Free(audioPacket);
     }
     platform::Sleep(kStarvedPauseMs);
     return true;
@@ -227,12 +226,19 @@ bool CPlaybackSession::ShowPicture(AVFrame* frame, int64_t packetDts, int serial
     const bool heldAtGate = !m_hRunEvent.IsSignalled();
     if (!m_hRunEvent.IsSignalled()) m_bRebaseRenderClock = true;  // held by a pause or a seek
     if (!PassGate(m_hRunEvent)) return false;
-    if (!WaitForItsSound(m_nVideoClockMs, heldAtGate)) return false;
+    bool showFirst = false;
+    if (StartsAPlace(serial)) {
+        if (!StartAPlace(m_nVideoClockMs, serial, &showFirst)) return false;
+    } else if (!WaitForItsSound(m_nVideoClockMs, heldAtGate)) {
+        return false;
+    }
     // A seek came while the picture waited, or is asked for and not yet made: the picture is from
     // the old place (and held by a pause, it must not take the step meant for the target's).
     if (serial != m_nSeekSerial || m_bSeekRequest) return true;
+    const uint64_t presentsBefore = m_pRender->PresentCount();
     const bool keepRunning = PresentPicture(frame, pictureTs, packetDts);
     m_nShownSerial = serial;
+    if (showFirst && keepRunning) return LetTheSoundGoOnceShown(presentsBefore, serial);
     return keepRunning;
 }
 
@@ -355,14 +361,14 @@ bool CPlaybackSession::EnsurePlanarFrame(int width, int height) {
     if (m_pPlanarFrame && m_pPlanarFrame->width == width && m_pPlanarFrame->height == height &&
         av_frame_is_writable(m_pPlanarFrame))
         return true;
-    av_frame_free(&m_pPlanarFrame);
+    av_handles::Free(m_pPlanarFrame);
     m_pPlanarFrame = av_frame_alloc();
     if (!m_pPlanarFrame) return false;
     m_pPlanarFrame->format = AV_PIX_FMT_YUV420P;
     m_pPlanarFrame->width = width;
     m_pPlanarFrame->height = height;
     if (av_frame_get_buffer(m_pPlanarFrame, 0) < 0) {
-        av_frame_free(&m_pPlanarFrame);
+        av_handles::Free(m_pPlanarFrame);
         return false;
     }
     return true;
@@ -386,14 +392,14 @@ void CPlaybackSession::KeepSnapshotReference(const AVFrame* picture) {
     if (!m_pSnapFrame) m_pSnapFrame = av_frame_alloc();
     if (!m_pSnapFrame) return;
     av_frame_unref(m_pSnapFrame);
-    if (av_frame_ref(m_pSnapFrame, picture) < 0) av_frame_free(&m_pSnapFrame);
+    if (av_frame_ref(m_pSnapFrame, picture) < 0) av_handles::Free(m_pSnapFrame);
     m_bSnapFrameOwned = false;
 }
 
 void CPlaybackSession::KeepSnapshotCopy(const AVFrame* picture) {
     if (m_pSnapFrame && (!m_bSnapFrameOwned || m_pSnapFrame->width != picture->width ||
                          m_pSnapFrame->height != picture->height)) {
-        av_frame_free(&m_pSnapFrame);
+        av_handles::Free(m_pSnapFrame);
     }
     if (!m_pSnapFrame) {
         m_pSnapFrame = av_frame_alloc();
@@ -402,7 +408,7 @@ void CPlaybackSession::KeepSnapshotCopy(const AVFrame* picture) {
         m_pSnapFrame->width = picture->width;
         m_pSnapFrame->height = picture->height;
         if (av_frame_get_buffer(m_pSnapFrame, 1) < 0) {
-            av_frame_free(&m_pSnapFrame);
+            av_handles::Free(m_pSnapFrame);
             return;
         }
         m_bSnapFrameOwned = true;

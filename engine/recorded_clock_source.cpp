@@ -28,7 +28,9 @@ bool IsPlausibleDate(int64_t epochMs) { return epochMs >= kEarliestDateStampMs &
 RecordedClock RecordingClock(const CRecordFile& file) {
     uint64_t stampMs = 0;
     if (!file.GetOriginStamp(&stampMs)) return {};
-    return ClockFromRecorderStamp(stampMs);
+    RecordedClock clock = ClockFromRecorderStamp(stampMs);
+    clock.jumps = file.GetClockJumps();
+    return clock;
 }
 
 RecordedClock ContainerClock(const AVFormatContext* context, int videoStream) {

@@ -7,7 +7,8 @@
 struct AVFormatContext;
 class CRecordFile;
 
-// After a successful Open; no clock when the file had no frame then.
+// After a successful Open; no clock when the file had no frame then. It has the clock's jumps back
+// as far as the file's walk has come.
 RecordedClock RecordingClock(const CRecordFile& file);
 // After avformat_find_stream_info; the creation time stands for the file's start. No clock
 // without one, or with one that cannot be read.

@@ -21,6 +21,7 @@ public:
     int64_t AudioMsFor(int64_t videoMs) const override { return m_file.VideoToAudioMs(videoMs); }
     bool StampsFramesByPackets() const override { return true; }
     RecordedClock Clock() const override;
+    std::vector<ClockJump> ClockJumps() const override { return m_file.GetClockJumps(); }
     ActivityTimeline Activity() const override { return m_file.GetActivity(); }
 
 private:

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "engine/playback_speed.h"
+
 namespace {
 
 constexpr int kAssumedFramesPerSecond = 25;
@@ -11,7 +13,6 @@ constexpr uint32_t kVideoDelayLimitMs = 2000;
 constexpr uint32_t kVideoDelayFallbackMs = 35;
 constexpr uint32_t kVideoDelayAtUseLimitMs = 200;
 constexpr uint32_t kVideoDelayAtUseFallbackMs = 40;
-constexpr uint32_t kSpeedAudioDelayMs = 10;
 
 constexpr uint32_t kUnknownIntervalMs = 40;
 // Within this of the sound the picture is on time; beyond it, in the near-synchronous bands, each
@@ -111,16 +112,11 @@ SyncDelays ChooseOwnPaceDelays(int32_t frameIntervalMs) {
 }
 
 bool ChooseSpeedDelays(int speedCode, int framesPerSecond, SyncDelays* delays) {
+    const PlaybackSpeed* speed = FindPlaybackSpeed(speedCode);
+    if (!speed || !(speed->slow || speed->fast)) return false;
     const int fps = framesPerSecond > 0 ? framesPerSecond : kAssumedFramesPerSecond;
-    const uint32_t frameMs = static_cast<uint32_t>(1000 / fps);
-    switch (speedCode) {
-        case 1: delays->videoDelayMs = frameMs * 4; break;
-        case 2: delays->videoDelayMs = frameMs * 2; break;
-        case 3: delays->videoDelayMs = frameMs / 2; break;
-        case 4: delays->videoDelayMs = frameMs / 4; break;
-        default: return false;
-    }
-    delays->audioDelayMs = kSpeedAudioDelayMs;
+    delays->videoDelayMs = VideoDelayAtSpeedMs(*speed, static_cast<uint32_t>(1000 / fps));
+    delays->audioDelayMs = speed->audioDelayMs;
     return true;
 }
 

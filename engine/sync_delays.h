@@ -24,9 +24,9 @@ struct SyncDelays {
 SyncDelays ChooseNormalSpeedDelays(int64_t audioClockMs, int64_t videoClockMs, int32_t frameIntervalMs,
                                    int64_t audioFrameMs);
 
-// A speed code 1..4 fixes the wait before each picture from the frame rate (pictures per second;
-// 0 or less when not measured yet, then 25 is assumed). Returns false for any other code, which
-// leaves the delays to the normal rule.
+// A slow or fast speed code (playback_speed.h) fixes the waits from the frame rate (pictures per
+// second; 0 or less when not measured yet, then 25 is assumed). Returns false for normal speed and
+// any code outside the table, which leave the delays to the normal rule.
 bool ChooseSpeedDelays(int speedCode, int framesPerSecond, SyncDelays* delays);
 
 // An audio wait above one second, or a video wait above two (one picture a second, a second

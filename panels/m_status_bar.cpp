@@ -26,12 +26,6 @@ DialogTemplate StatusBarTemplate() {
 
 }  // namespace
 
-std::optional<QString> StatusBarText(int speed, const QString& fileText) {
-    static const char* const kMarks[] = {"", "X0.25     ", "X0.5    ", "X2    ", "X4    "};
-    if (speed < 0 || speed > 4) return std::nullopt;
-    return QString::fromLatin1(kMarks[speed]) + fileText;
-}
-
 std::optional<StatusBarLayout> ComputeStatusBarLayout(int width, int height) {
     if (width < kMinLayoutWidth) return std::nullopt;
     return StatusBarLayout{Rect{width - 50, 7, width - 25, 32}, Rect{width - 88, 7, width - 63, 32},
@@ -94,10 +88,10 @@ void CMStatusBar::SetFileName(const QString& text) {
     m_wndText.SetWindowText(m_strText);
 }
 
-void CMStatusBar::SetSpeedLabel(int speed) {
+void CMStatusBar::SetSpeedLabel(const QString& mark) {
     m_noticeTimer.stop();
-    m_nSpeed = speed;
-    if (const std::optional<QString> text = StatusBarText(speed, m_strText)) m_wndText.SetWindowText(*text);
+    m_strSpeedMark = mark;
+    ShowFileText();
 }
 
 void CMStatusBar::ShowNotice(const QString& text) {
@@ -106,5 +100,5 @@ void CMStatusBar::ShowNotice(const QString& text) {
 }
 
 void CMStatusBar::ShowFileText() {
-    m_wndText.SetWindowText(StatusBarText(m_nSpeed, m_strText).value_or(m_strText));
+    m_wndText.SetWindowText(m_strSpeedMark + m_strText);
 }

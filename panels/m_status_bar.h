@@ -16,10 +16,6 @@
 // The text control of the bar's template, which shortens a long path in its middle.
 constexpr int IDC_STATUS_TEXT = 1002;
 
-// The text shown for a speed code and the file text: the file text alone at normal speed (0), after
-// "X0.25", "X0.5", "X2" or "X4" and their blanks for codes 1 to 4; nothing for any other code.
-std::optional<QString> StatusBarText(int speed, const QString& fileText);
-
 // The rectangles of the bar's children for a client area of width x height; nothing at 560 pixels
 // wide or less, where the children keep their places.
 struct StatusBarLayout {
@@ -34,8 +30,9 @@ public:
 
     // Shows text without a speed mark until the next SetSpeedLabel.
     void SetFileName(const QString& text);
-    // Shows the file text after the mark of speed; a code outside 0..4 is kept but shows nothing new.
-    void SetSpeedLabel(int speed);
+    // Shows the file text after the speed's mark, which the main panel takes from the table of
+    // speeds ("X0.5" and its blanks for a half; empty at normal speed).
+    void SetSpeedLabel(const QString& mark);
     // Shows text in place of the file text for a few seconds, then the file text with its speed
     // mark again; a new file text or speed ends the notice at once.
     void ShowNotice(const QString& text);
@@ -45,7 +42,7 @@ public:
     CMButton m_btnSnapshot;
     CMButton m_btnFullScreen;
     platform::Rect m_rcSnapshot, m_rcFullScreen, m_rcText;
-    int m_nSpeed = 0;
+    QString m_strSpeedMark;  // the last mark given to SetSpeedLabel
     QString m_strText;
     platform::CStatic m_wndText;
     QTimer m_noticeTimer;

@@ -12,6 +12,8 @@ QString PaneText(int entry);
 // The entries of the side file of later texts, by number; a new text takes the next one.
 constexpr int kNoRecordingExtraEntry = 1;  // the mark of a grid tile without footage
 constexpr int kDroppingExtraEntry = 2;     // the mark of a grid tile that cannot keep up
+constexpr int kClockSetBackExtraEntry = 3;  // the activity strip's word for a jump of the clock back
+constexpr int kTimeTwiceExtraEntry = 4;     // the go-to dialog's question when a time occurs twice
 
 // The display text of entry n of the current language's side file of later texts; english when
 // the file or the entry is missing, as an older install's language files lack them.

@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QToolTip>
 #include <algorithm>
+#include <cstdlib>
 
 #include "panels/pane_texts.h"
 #include "shell/clock_zone_setting.h"
@@ -18,12 +19,15 @@ constexpr int kStripHeight = 4;
 // again a moment after landing wants the earlier stretch, not the same start once more.
 constexpr int64_t kJumpSlackMs = 500;
 constexpr int64_t kBackSlackMs = 1'000;
+// The pointer this close to a clock's jump mark tells of the jump.
+constexpr int kClockJumpHoverPx = 3;
 
 QColor ColourOf(TimelineSpanKind kind) {
     switch (kind) {
         case TimelineSpanKind::Activity: return QColor(255, 160, 0);
         case TimelineSpanKind::Gap: return QColor(90, 90, 90);
         case TimelineSpanKind::Damage: return QColor(220, 40, 40);
+        case TimelineSpanKind::ClockJump: return QColor(0, 200, 255);
     }
     return Qt::transparent;
 }
@@ -68,6 +72,20 @@ QString StripHoverText(const ActivityTimeline& timeline, const RecordedClock& cl
     return inGap ? time + QStringLiteral("  ") + noRecording : time;
 }
 
+QString StripHoverText(const StripContent& content, int x, int width) {
+    for (const TimelineSpan& span : content.timeline.spans) {
+        if (span.kind != TimelineSpanKind::ClockJump || !content.clock.IsKnown()) continue;
+        if (std::abs(StripXForMs(span.startMs, content.durationMs, width) - x) > kClockJumpHoverPx) continue;
+        return ExtraPaneText(kClockSetBackExtraEntry, "clock set back") + ": " +
+               ShownClockText(content.clock.WithoutJumpAt(span.startMs), span.startMs) + " \u2192 " +
+               ShownClockText(content.clock, span.startMs);
+    }
+    const int64_t atMs = StripMsForX(x, content.durationMs, width);
+    const int64_t pixelMs = width > 0 ? content.durationMs / width : 0;
+    return StripHoverText(content.timeline, content.clock, atMs, pixelMs,
+                          ExtraPaneText(kNoRecordingExtraEntry, "no recording"));
+}
+
 StripContent StripContentOf(const CPlaybackView* shown) {
     if (!shown || !shown->IsOpened()) return {};
     return {true, shown->GetTimeline(), shown->GetDuration(), shown->GetRecordedClock()};
@@ -91,7 +109,7 @@ void CActivityStrip::Refresh() {
     StripContent content = m_content();
     m_timeline = std::move(content.timeline);
     m_nDurationMs = content.durationMs;
-    m_clock = content.clock;
+    m_clock = std::move(content.clock);
     setVisible(content.shown);
     update();
 }
@@ -104,8 +122,14 @@ void PaintTimeline(QPainter& painter, const QRect& area, const ActivityTimeline&
     const int walked = x(timeline.complete ? durationMs : timeline.walkedMs) - area.left();
     painter.fillRect(area.left(), area.top(), walked, area.height(), QColor(40, 70, 85));
     for (const TimelineSpan& span : timeline.spans) {
+        if (span.kind == TimelineSpanKind::ClockJump) continue;
         const int left = x(span.startMs);
         painter.fillRect(left, area.top(), std::max(2, x(span.endMs) - left), area.height(), ColourOf(span.kind));
+    }
+    // The clock's jumps as posts over whatever lies around them.
+    for (const TimelineSpan& span : timeline.spans) {
+        if (span.kind == TimelineSpanKind::ClockJump)
+            painter.fillRect(x(span.startMs) - 1, area.top(), 2, area.height(), ColourOf(span.kind));
     }
     // The clip as a light band, its marks as white posts; a lone mark's band runs to the file's
     // end or from its start, as the export takes it.
@@ -132,9 +156,7 @@ void CActivityStrip::SetMarks(const ClipMarks& marks) {
 bool CActivityStrip::event(QEvent* event) {
     if (event->type() != QEvent::ToolTip) return QWidget::event(event);
     const auto* help = static_cast<QHelpEvent*>(event);
-    const int64_t atMs = StripMsForX(help->pos().x(), m_nDurationMs, width());
-    const int64_t pixelMs = width() > 0 ? m_nDurationMs / width() : 0;
-    const QString noRecording = ExtraPaneText(kNoRecordingExtraEntry, "no recording");
-    QToolTip::showText(help->globalPos(), StripHoverText(m_timeline, m_clock, atMs, pixelMs, noRecording), this);
+    const StripContent shown{true, m_timeline, m_nDurationMs, m_clock};
+    QToolTip::showText(help->globalPos(), StripHoverText(shown, help->pos().x(), width()), this);
     return true;
 }

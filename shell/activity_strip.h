@@ -1,7 +1,8 @@
 #pragma once
 // A thin strip along the position slider that shows where in the file something moves, where the
-// recording has no frames and where it was damaged, drawn as the background walk finds them.
-// Hovering it shows the recorded time (or the offset) at the pointer. It also answers where the
+// recording has no frames, where it was damaged and where the recorder's clock was set back, drawn
+// as the background walk finds them. Hovering it shows the recorded time (or the offset) at the
+// pointer, and at a clock's jump the times it was set from and to. It also answers where the
 // next and the previous activity start, for the keys that jump there.
 //
 // User-interface thread only; a timer asks what is playing (one session, or the camera grid's
@@ -47,9 +48,12 @@ std::optional<int64_t> PreviousActivityStart(const ActivityTimeline& timeline, i
 // atMs counts: one narrower than a pixel is drawn wider than it is.
 QString StripHoverText(const ActivityTimeline& timeline, const RecordedClock& clock, int64_t atMs, int64_t slackMs,
                        const QString& noRecording);
+// What hovering the strip at pixel x shows: at a clock's jump (within a few pixels), what the clock was
+// set from and to; elsewhere the recorded time there, or the offset when the clock is unknown.
+QString StripHoverText(const StripContent& content, int x, int width);
 
 // Draws a timeline of a file durationMs long into area: the part walked so far, activity, gaps,
-// damage and the marked clip.
+// damage, the clock's jumps and the marked clip.
 void PaintTimeline(QPainter& painter, const QRect& area, const ActivityTimeline& timeline, int64_t durationMs,
                    const ClipMarks& marks);
 

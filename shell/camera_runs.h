@@ -1,8 +1,6 @@
 #pragma once
-// Which files are one camera's. Recorders keep one file per camera per hour or so, named after the
-// camera and the time the file begins ("ch01_20261211100000.rec"); files of one camera never
-// overlap in time, files of cameras recording side by side do. A run is one camera's files in clock
-// order; the grid shows each run in a tile of its own, as one timeline.
+// Which files are one camera's, for the window: the rule itself is the engine's (camera_runs.h
+// there), here over the window's paths, with the readers that fill it from files.
 //
 // Pure functions of their inputs, except the Read* and *InFolder ones, which read files: any thread.
 
@@ -11,6 +9,7 @@
 #include <functional>
 #include <vector>
 
+#include "engine/camera_runs.h"
 #include "engine/recorded_clock.h"
 
 struct CameraFile {
@@ -21,25 +20,10 @@ struct CameraFile {
     int height = 0;
 };
 
-// A recorder's next file may begin a moment before the last one ended.
-inline constexpr int64_t kFollowOnSlackMs = 2000;
-
-// The part of a file's name that names its camera: the name without the time stamp in it (the first
-// run of four or more digits and every digit and separator after it up to the extension). Empty
-// when the name carries no such stamp, and so says nothing about its camera.
+// The engine's CameraNameKey of a name given as the window holds it.
 QString CameraNameKey(const QString& fileName);
 
-enum class RunNaming {
-    // Files named alike (the same non-empty key) may be one camera's: files given one by one.
-    StampedNamesOnly,
-    // The files are one camera's unless their names say otherwise: a folder of one camera's files.
-    SameKey,
-};
-
-// The runs among files: each a list of indices into files in clock order; files join a run when
-// they lie in the same folder, have pictures of the same size, clocks of the same kind, names that
-// may be the same camera's, and follow on from its last file. Runs come in the order of their
-// first file in files; a file without a clock is a run of its own.
+// The engine's GroupCameraRuns over the window's files.
 std::vector<std::vector<int>> GroupCameraRuns(const std::vector<CameraFile>& files, RunNaming naming);
 
 // Asked between files by the functions that read them: true when their answer is no longer wanted,

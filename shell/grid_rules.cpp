@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "engine/playback_speed.h"
+
 namespace {
 
 // A tile leads the grid once it has played this long since its start or its last seek.
@@ -32,21 +34,9 @@ constexpr int64_t kLeadStepMs = 4;
 // shown at most: a picture is shown when its moment is heard, a little late on a busy machine.
 constexpr int64_t kSoundWithPicturesIntervals = 4;
 
-// Speed codes as fractions of the wall clock: normal, a quarter, a half, double, four times.
-struct SpeedFraction {
-    int64_t numerator;
-    int64_t denominator;
-};
-constexpr SpeedFraction kSpeedFractions[] = {{1, 1}, {1, 4}, {1, 2}, {2, 1}, {4, 1}};
-
-SpeedFraction FractionOf(int speedCode) {
-    if (speedCode < 0 || speedCode > 4) return kSpeedFractions[0];
-    return kSpeedFractions[speedCode];
-}
-
 // wallMs of the wall clock, as grid ms at the speed.
 int64_t AtSpeed(int64_t wallMs, int speedCode) {
-    const SpeedFraction speed = FractionOf(speedCode);
+    const PlaybackSpeed& speed = PlaybackSpeedOrNormal(speedCode);
     return wallMs * speed.numerator / speed.denominator;
 }
 

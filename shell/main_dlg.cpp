@@ -69,7 +69,7 @@ BOOL CMainDlg::OnInitDialog() {
     m_pGrid->SetEndHandler([this] { OnGridEnded(); });
     m_pGrid->SetSelectedFileHandler([this](const QString& path) {
         m_wndStatus.SetFileName(path);
-        m_wndStatus.SetSpeedLabel(m_nSpeed);
+        m_wndStatus.SetSpeedLabel(main_panel::SpeedMark(m_nSpeed));
     });
     // The slider takes the volume only when it lies within its range.
     m_wndCtrl.m_sliderVolume.SetPos(GetMasterVolume());

@@ -144,7 +144,7 @@ void CMainDlg::OnFaster() {
 void CMainDlg::ApplySpeed() {
     if (!m_pPlayer || !m_pPlayer->IsOpened()) return;
     m_pPlayer->SetSpeed(m_nSpeed);
-    m_wndStatus.SetSpeedLabel(m_nSpeed);
+    m_wndStatus.SetSpeedLabel(main_panel::SpeedMark(m_nSpeed));
 }
 
 void CMainDlg::OnPlayPause() {
@@ -169,7 +169,7 @@ void CMainDlg::OnFrameStep() {
     if (!m_pPlayer || !m_pPlayer->IsOpened()) return;
     m_pPlayer->StepFrame();
     m_nSpeed = 0;
-    m_wndStatus.SetSpeedLabel(m_nSpeed);
+    m_wndStatus.SetSpeedLabel(main_panel::SpeedMark(m_nSpeed));
 }
 
 void CMainDlg::OnMute() {

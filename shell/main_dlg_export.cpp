@@ -1,6 +1,8 @@
 // The main panel's part in marking a clip of what plays and exporting it: one file's stretch, or
 // the same stretch of recorded time from every camera of a grid.
 
+#include "engine/clock_export_request.h"
+#include "panels/path_rules.h"
 #include "shell/activity_strip.h"
 #include "shell/key_shortcuts.h"
 #include "shell/key_texts.h"
@@ -57,15 +59,17 @@ void CMainDlg::ExportClip() {
         });
         return;
     }
+    // Only a full date places the stretch on every recorder's clock.
     const RecordedClock clock = shown.GetRecordedClock();
-    if (files.empty() || !clock.IsKnown()) return;
+    if (files.empty() || clock.kind != ClockKind::DateTime) return;
     QStringList paths;
     for (const LineFile& file : files) paths << file.path;
-    const QString fromClock = QString::fromStdString(FormatClockIso8601(clock, fromMs, ClockZone::Utc));
-    const QString toClock = QString::fromStdString(FormatClockIso8601(clock, toMs, ClockZone::Utc));
-    StartConverter([&](const QString& converterPath, uint32_t languageId) {
-        return main_panel::ConverterClockArguments(converterPath, languageId, paths, fromClock, toClock);
+    const ClockStretch stretchOnClock{clock.AtMs(fromMs), clock.AtMs(toMs)};
+    StartConverter([&](const QString& converterPath, uint32_t) {
+        return main_panel::ClockExportConverterArguments(converterPath, paths, stretchOnClock, QString());
     });
+    // The converter works without a window: the status bar says it was asked, and where it writes.
+    m_wndStatus.ShowNotice(KeyDescription(KeyAction::ExportClip, 0) + QStringLiteral(": ") + FolderOfPath(paths.front()));
 }
 
 void CMainDlg::ClearClipMarks() {

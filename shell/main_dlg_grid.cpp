@@ -39,7 +39,7 @@ void CMainDlg::PlayCameras(const std::vector<std::vector<CameraFile>>& cameras, 
         m_strCurFile.clear();
         ClearClipMarks();
         m_wndStatus.SetFileName(m_pGrid->TileFile(0));
-        m_wndStatus.SetSpeedLabel(m_nSpeed);
+        m_wndStatus.SetSpeedLabel(main_panel::SpeedMark(m_nSpeed));
         m_pGrid->SetSpeed(m_nSpeed);
         ShowStrip(m_wndCtrl.m_btnPlay, 1);
         m_wndPlay.m_bFullScreenAllowed = 1;
@@ -133,12 +133,12 @@ bool CMainDlg::OnGridCommand(WParam id) {
     case ID_FASTER:
         m_nSpeed = id == ID_SLOWER ? main_panel::NextSlowerSpeed(m_nSpeed) : main_panel::NextFasterSpeed(m_nSpeed);
         m_pGrid->SetSpeed(m_nSpeed);
-        m_wndStatus.SetSpeedLabel(m_nSpeed);
+        m_wndStatus.SetSpeedLabel(main_panel::SpeedMark(m_nSpeed));
         return true;
     case ID_FRAME_STEP:
         m_pGrid->StepFrame();
         m_nSpeed = 0;
-        m_wndStatus.SetSpeedLabel(m_nSpeed);
+        m_wndStatus.SetSpeedLabel(main_panel::SpeedMark(m_nSpeed));
         m_wndCtrl.SetPlayState(TRUE);
         return true;
     case ID_SEEK:

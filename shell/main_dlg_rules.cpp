@@ -1,7 +1,10 @@
 #include "shell/main_dlg_rules.h"
 
+#include <QFile>
 #include <algorithm>
 #include <cstdint>
+
+#include "engine/playback_speed.h"
 
 using platform::Rect;
 
@@ -19,8 +22,6 @@ constexpr int kBarsRightMargin = 246;
 constexpr int64_t kLongestShownDurationMs = UINT32_MAX;
 
 constexpr int kMostSnapshotsPerSecond = 1000;
-
-enum SpeedCode { kNormal = 0, kQuarter = 1, kHalf = 2, kDouble = 3, kFourTimes = 4 };
 
 }  // namespace
 
@@ -41,17 +42,11 @@ std::optional<PaneRects> LayoutRects(int layout, const Rect& client) {
     return std::nullopt;
 }
 
-int NextSlowerSpeed(int speed) {
-    if (speed == kHalf) return kQuarter;
-    if (speed == kQuarter) return kNormal;
-    return kHalf;
-}
+int NextSlowerSpeed(int speed) { return PlaybackSpeedOrNormal(speed).slower; }
 
-int NextFasterSpeed(int speed) {
-    if (speed == kDouble) return kFourTimes;
-    if (speed == kFourTimes) return kNormal;
-    return kDouble;
-}
+int NextFasterSpeed(int speed) { return PlaybackSpeedOrNormal(speed).faster; }
+
+QString SpeedMark(int speed) { return QString::fromLatin1(PlaybackSpeedOrNormal(speed).label); }
 
 QString SnapshotFileName(const std::tm& localTime) {
     return QStringLiteral("%1_%2_%3-%4_%5_%6.jpg")
@@ -95,10 +90,13 @@ QStringList ConverterArguments(const QString& converterPath, uint32_t languageId
     return arguments;
 }
 
-QStringList ConverterClockArguments(const QString& converterPath, uint32_t languageId, const QStringList& files,
-                                    const QString& fromClock, const QString& toClock) {
-    QStringList arguments{converterPath, QString::number(languageId), QStringLiteral("--to-mp4")};
-    arguments << files << QStringLiteral("--from-clock") << fromClock << QStringLiteral("--to-clock") << toClock;
+QStringList ClockExportConverterArguments(const QString& converterPath, const QStringList& files,
+                                          const ClockStretch& stretch, const QString& outFolder) {
+    std::vector<std::string> paths;
+    for (const QString& file : files) paths.push_back(QFile::encodeName(file).toStdString());
+    QStringList arguments{converterPath};
+    for (const std::string& argument : ClockExportArguments(paths, stretch, QFile::encodeName(outFolder).toStdString()))
+        arguments << QFile::decodeName(QByteArray::fromStdString(argument));
     return arguments;
 }
 

@@ -11,6 +11,7 @@
 #include <optional>
 #include <utility>
 
+#include "engine/clock_export_request.h"
 #include "platform/geometry.h"
 
 namespace main_panel {
@@ -33,9 +34,11 @@ struct PaneRects {
 // The panes' rectangles inside the panel's client rectangle; none for an unknown layout.
 std::optional<PaneRects> LayoutRects(int layout, const platform::Rect& client);
 
-// Speed codes: 0 normal, 1 a quarter, 2 a half, 3 double, 4 four times.
+// The speed buttons' cycles and the status bar's mark, from the table of speeds
+// (engine/playback_speed.h); a code outside it counts as normal speed.
 int NextSlowerSpeed(int speed);
 int NextFasterSpeed(int speed);
+QString SpeedMark(int speed);
 
 // "year_month_day-hour_minute_second.jpg" without leading zeros, from a broken-down local time.
 QString SnapshotFileName(const std::tm& localTime);
@@ -53,12 +56,11 @@ QString ConverterPath(const QString& playerPath);
 // the playing file when there is one, and the stretch marked in it ("--from MS --to MS").
 QStringList ConverterArguments(const QString& converterPath, uint32_t languageId, const QString& playingFile = {},
                                const std::optional<std::pair<int64_t, int64_t>>& stretch = std::nullopt);
-
-// The converter's argument vector for a stretch of recorded time taken from several files (every
-// camera of a grid): its own path, the language, then "--to-mp4", the files, and the stretch's
-// first and last moments as ISO 8601 times ("--from-clock T1 --to-clock T2").
-QStringList ConverterClockArguments(const QString& converterPath, uint32_t languageId, const QStringList& files,
-                                    const QString& fromClock, const QString& toClock);
+// The converter's argument vector that exports a stretch of recorded time from files (each
+// camera's run of them to one MP4, named after the camera and the start), without a window: its
+// own path, then the arguments of ClockExportArguments. outFolder empty: beside the files.
+QStringList ClockExportConverterArguments(const QString& converterPath, const QStringList& files,
+                                          const ClockStretch& stretch, const QString& outFolder = {});
 
 // The slider's range for a duration in ms; none when the duration is 0 (not known yet), which
 // leaves the range as it was. A duration beyond the slider's 32 bits takes its whole range.

@@ -36,7 +36,7 @@ case $# in
     convert tools/langconfig/keys data/langconfig 48 keys
     # A loadable language file has exactly 33 entries, so later texts go to a file of their own,
     # where an older install's file may lack the last ones (the program then shows its English).
-    convert tools/langconfig/extra data/langconfig 2 extra
+    convert tools/langconfig/extra data/langconfig 4 extra
     # No language chosen yet: the user's own language is used.
     [ -e data/langconfig/currentcfg.ini ] || : >data/langconfig/currentcfg.ini
     ;;

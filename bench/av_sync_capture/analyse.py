@@ -11,6 +11,11 @@ video) and the sink's monitor as stream 1 (16-bit mono PCM), both stamped with t
                                            the rig's offset taken off
     analyse.py series CAPTURE RIG_MS       prints each flash's seconds from the first one and its
                                            offset, to tell a drift from a steady offset
+    analyse.py starts CAPTURE RIG_MS STARTED SEEK LABEL
+                                           prints the offset of the first flash after STARTED (the
+                                           wall time the player was started) and of the first after
+                                           SEEK (the wall time a seek was asked for), the ms from
+                                           SEEK to that flash, and the |p95| of the other flashes
 """
 import array
 import statistics
@@ -180,11 +185,28 @@ def series(capture, rig_ms):
         print(f"{flash - pairs[0][0]:7.2f} {(beep - flash) * 1000 - rig_ms:7.1f}")
 
 
+def starts(capture, rig_ms, started, seek, label):
+    pairs = pair(flash_onsets(capture), beep_onsets(capture))
+    offsets = [(flash, (beep - flash) * 1000 - rig_ms) for flash, beep in pairs if flash > started]
+    at_open = offsets[0] if offsets else None
+    after_seek = next(((flash, offset) for flash, offset in offsets if flash > seek), None)
+    others = [abs(offset) for flash, offset in offsets
+              if (flash, offset) not in (at_open, after_seek)]
+    def shown(found):
+        return f"{found[1]:.1f}" if found else "none"
+    seek_to_flash = f"{(after_seek[0] - seek) * 1000:.0f}" if after_seek else "-"
+    p95 = f"{percentile(others, 0.95):.1f}" if others else "-"
+    print(f"{label:<24} {shown(at_open):>9} {shown(after_seek):>11} {len(others):>7} {p95:>7}"
+          f"   (flash {seek_to_flash} ms after the seek was asked)")
+
+
 def main():
     if len(sys.argv) == 4 and sys.argv[1] == "calibrate":
         calibrate(sys.argv[2], sys.argv[3])
     elif len(sys.argv) == 5 and sys.argv[1] == "measure":
         measure(sys.argv[2], float(sys.argv[3]), sys.argv[4])
+    elif len(sys.argv) == 7 and sys.argv[1] == "starts":
+        starts(sys.argv[2], float(sys.argv[3]), float(sys.argv[4]), float(sys.argv[5]), sys.argv[6])
     elif len(sys.argv) == 4 and sys.argv[1] == "series":
         series(sys.argv[2], float(sys.argv[3]))
     else:

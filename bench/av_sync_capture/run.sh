@@ -15,6 +15,12 @@
 #   TELVANE_BENCH_SYNC_BUILD=build/release TELVANE_BENCH_CACHE=/var/tmp/telvane bash bench/av_sync_capture/run.sh
 #   TELVANE_BENCH_SYNC_KEEP=DIR ...   keeps the captures in DIR; `analyse.py series DIR/FILE RIG_MS`
 #                                     then lists each flash's offset
+#   TELVANE_BENCH_SYNC_CLIPS=mp4 ...  measures the mp4 clip alone (with mpv), for repeated runs
+#
+# Each playback is also sought, a third of the way in, to a whole second (the player through its
+# Go-to dialog, mpv through its command socket), and the capture starts before the player: a
+# second table gives the first flash after the opening and the first after the seek, each a
+# picture that starts the playing, beside the 95th percentile of the offset's size of the others.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$PWD
@@ -118,49 +124,82 @@ close_player() {
   player_pid=""
 }
 
+# Where the capture looks: the middle of the 1280x720 window at the screen's top-left corner (mpv),
+# or a point left of it in the video pane (the player's window has its caption and status bar
+# above, the control bar below and the playlist column on the right). Known before the player
+# starts, so the capture sees its first picture.
+player_grab_x=$(( 1280 * 2 / 5 - grab_size / 2 ))
+mpv_grab_x=$(( 1280 / 2 - grab_size / 2 ))
+grab_y=$(( 720 / 2 - grab_size / 2 ))
+seek_after_s=$(( seconds / 3 ))
+seek_to_s=$(( seconds * 2 / 3 ))
+
+# seek_player WINDOW: asks the player to go to seek_to_s through its Go-to dialog; prints the wall
+# time at which the request was made.
+seek_player() {
+  xdotool windowfocus "$1" 2>/dev/null || true
+  xdotool key --clearmodifiers ctrl+g
+  sleep 0.5
+  xdotool type --delay 20 "+0:$(printf %02d "$seek_to_s")"
+  date +%s.%N
+  xdotool key Return
+}
+
+# seek_mpv SOCKET: the same for mpv, through its command socket.
+seek_mpv() {
+  date +%s.%N
+  python3 -c 'import socket, sys
+s = socket.socket(socket.AF_UNIX); s.connect(sys.argv[1])
+s.sendall(b"{\"command\": [\"seek\", %s, \"absolute+exact\"]}\n" % sys.argv[2].encode())' "$1" "$seek_to_s"
+}
+
+# report LABEL CAPTURE RIG_MS STARTED_AT SEEK_AT LATENCY ENGINE: both tables' lines for one capture.
+report() {
+  local label=$1 output=$2 rig_ms=$3 started=$4 seek_at=$5 latency=$6 engine=$7
+  printf "%s %9s %13s\n" "$(python3 "$here/analyse.py" measure "$output" "$rig_ms" "$label")" "$latency" "$engine"
+  python3 "$here/analyse.py" starts "$output" "$rig_ms" "$started" "$seek_at" "$label" >>"$work/starts.txt"
+}
+
 # measure LABEL FILE RIG_MS: plays FILE in a 1280x720 window and captures the middle of its
 # video pane for the clip's length.
 measure() {
-  local label=$1 file=$2 rig_ms=$3 output="$work/player.nut" window=""
+  local label=$1 file=$2 rig_ms=$3 output="$work/player.nut" window="" started seek_at
+  start_capture "$player_grab_x" "$grab_y" "$output"
+  started=$(date +%s.%N)
   (cd "$bin" && TELVANE_WINDOW_RECT=0,0,1280,720 QT_QPA_PLATFORM=xcb exec ./Quillon "$file" \
      >"$work/player.log" 2>&1) &
   player_pid=$!
   window=$(wait_for_window '^Telvane$') || true
   [ -n "$window" ] || { echo "no player window for $label"; cat "$work/player.log"; return 1; }
-  local X Y WIDTH HEIGHT
-  eval "$(xdotool getwindowgeometry --shell "$window")"
-  # The video pane fills the window but for the caption and status bar above, the control bar
-  # below and the playlist column on the right: a point left of the middle lies in its picture.
-  start_capture $(( X + WIDTH * 2 / 5 - grab_size / 2 )) $(( Y + HEIGHT / 2 - grab_size / 2 )) "$output"
-  sleep $(( seconds / 2 ))
+  sleep "$seek_after_s"
+  seek_at=$(seek_player "$window")
   local latency
   latency=$(sink_latency)
-  sleep $(( seconds - seconds / 2 ))
+  sleep $(( seconds - seek_to_s + 1 ))
   stop_capture
   close_player
   [ -z "${TELVANE_BENCH_SYNC_KEEP:-}" ] || cp "$output" "$TELVANE_BENCH_SYNC_KEEP/$(basename "$file").nut"
-  printf "%s %9s %13s\n" "$(python3 "$here/analyse.py" measure "$output" "$rig_ms" "$label")" \
-    "$latency" "$(engine_offsets "$file")"
+  report "$label" "$output" "$rig_ms" "$started" "$seek_at" "$latency" "$(engine_offsets "$file")"
 }
 
 # measure_mpv LABEL FILE RIG_MS: the same for mpv in a 1280x720 window, whose middle is picture.
 measure_mpv() {
-  local label=$1 file=$2 rig_ms=$3 output="$work/mpv.nut" window=""
+  local label=$1 file=$2 rig_ms=$3 output="$work/mpv.nut" window="" started seek_at
+  start_capture "$mpv_grab_x" "$grab_y" "$output"
+  started=$(date +%s.%N)
   mpv --no-config --vo=x11 --ao=pulse --geometry=1280x720+0+0 --title=telvane-bench-mpv \
-    --no-terminal "$file" >"$work/mpv.log" 2>&1 &
+    --input-ipc-server="$work/mpv.socket" --no-terminal "$file" >"$work/mpv.log" 2>&1 &
   player_pid=$!
   window=$(wait_for_window '^telvane-bench-mpv$') || true
   [ -n "$window" ] || { echo "no mpv window for $label"; cat "$work/mpv.log"; return 1; }
-  local X Y WIDTH HEIGHT
-  eval "$(xdotool getwindowgeometry --shell "$window")"
-  start_capture $(( X + WIDTH / 2 - grab_size / 2 )) $(( Y + HEIGHT / 2 - grab_size / 2 )) "$output"
-  sleep $(( seconds / 2 ))
+  sleep "$seek_after_s"
+  seek_at=$(seek_mpv "$work/mpv.socket")
   local latency
   latency=$(sink_latency)
-  sleep $(( seconds - seconds / 2 ))
+  sleep $(( seconds - seek_to_s + 1 ))
   stop_capture
   close_player
-  printf "%s %9s %13s\n" "$(python3 "$here/analyse.py" measure "$output" "$rig_ms" "$label")" "$latency" "n/a"
+  report "$label" "$output" "$rig_ms" "$started" "$seek_at" "$latency" "n/a"
 }
 
 # The same clip played headless, with the offset the engine itself sees between the picture's time
@@ -191,9 +230,16 @@ printf "%-24s %7s %8s %7s %7s %7s %7s %8s %9s %13s\n" \
   "clip" "pairs" "median" "p5" "p95" "|p95|" "|max|" "grabs/s" "sink lat" "engine's own"
 measure "H.264+AAC mp4 720p" "$mp4" "$rig_ms"
 measure_mpv "mpv: H.264+AAC mp4 720p" "$mp4" "$rig_ms"
-measure "H.264+mulaw rec 720p" "$recording" "$rig_ms"
-# mpv does not read the recording format: it plays the clip the recording was made from.
-measure_mpv "mpv: H.264+mulaw mkv 720p" "$mulaw_source" "$rig_ms"
-echo "(pairs: flashes seen with their beep, of $seconds;" \
+if [ "${TELVANE_BENCH_SYNC_CLIPS:-all}" != mp4 ]; then
+  measure "H.264+mulaw rec 720p" "$recording" "$rig_ms"
+  # mpv does not read the recording format: it plays the clip the recording was made from.
+  measure_mpv "mpv: H.264+mulaw mkv 720p" "$mulaw_source" "$rig_ms"
+fi
+echo "(pairs: flashes seen with their beep, of those seen;" \
   "ms, sound minus picture, the rig's offset taken off; positive: sound after picture;" \
-  "sink latency in ms, read halfway; engine's own: telvane-play's median/|p95| of the same clip)"
+  "sink latency in ms, read at the seek; engine's own: telvane-play's median/|p95| of the same clip)"
+echo
+printf "%-24s %9s %11s %7s %7s\n" "clip" "at open" "after seek" "others" "|p95|"
+cat "$work/starts.txt"
+echo "(ms, sound minus picture, of the first flash after the opening and of the first after the" \
+  "seek to ${seek_to_s} s, a whole second; others: the flashes after those, and the |p95| of their offset)"

@@ -7,6 +7,7 @@
 #include "engine/recorded_clock_source.h"
 
 extern "C" {
+#include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/mathematics.h>
 }
@@ -29,11 +30,8 @@ ContainerPass::ContainerPass(const std::atomic<bool>* cancel, const CRecordConve
     : m_cancel(cancel), m_progress(progress) {}
 
 ContainerPass::~ContainerPass() {
-    if (m_pOutput) {
-        if (m_pOutput->pb) avio_closep(&m_pOutput->pb);
-        avformat_free_context(m_pOutput);
-    }
-    if (m_pInput) avformat_close_input(&m_pInput);
+    FreeOutput(m_pOutput);
+    FreeInput(m_pInput);
 }
 
 ConvertStatus ContainerPass::Open(const std::string& path, std::string* detail) {

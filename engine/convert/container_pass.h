@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "engine/convert/av_handles.h"
+#include "engine/av_handles.h"
 #include "engine/convert/record_converter.h"
 
 struct AVFormatContext;

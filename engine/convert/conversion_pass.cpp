@@ -6,6 +6,8 @@
 #include "engine/recorded_clock_source.h"
 
 extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavcodec/bsf.h>
 #include <libavutil/mathematics.h>
 }
 
@@ -39,18 +41,52 @@ ConversionPass::ConversionPass(const RecordStreams& streams, const std::atomic<b
 
 ConvertStatus ConversionPass::Run(const std::string& recording, const std::string& mp4Path,
                                   const std::optional<ConvertStretch>& stretch, std::string* detail) {
-    ConvertStatus opened = m_source.Open(recording);
-    if (opened != ConvertStatus::kOk) return opened;
-    m_stretch = stretch;
-    if (m_stretch && !m_source.SeekToKeyFrameAtOrBefore(m_stretch->fromMs)) return ConvertStatus::kNoPictures;
-    if (!ReadAheadToFirstPicture()) return Cancelled() ? ConvertStatus::kCancelled : ConvertStatus::kNoPictures;
-    if (m_stretch) m_nOriginMs = m_nFirstPictureMs;
+    return Run(std::vector<RecordingPiece>{{recording, stretch, 0}}, mp4Path, detail);
+}
+
+ConvertStatus ConversionPass::Run(const std::vector<RecordingPiece>& pieces, const std::string& mp4Path,
+                                  std::string* detail) {
+    if (pieces.empty()) return ConvertStatus::kNoPictures;
+    const ConvertStatus started = StartFirstPiece(pieces.front());
+    if (started != ConvertStatus::kOk) return started;
+    if (pieces.back().stretch) m_nEndMs = pieces.back().stretch->toMs + pieces.back().shiftMs;
     if (!m_muxer.Open(mp4Path, detail)) return ConvertStatus::kCannotWrite;
-    SetUpMetadata(recording);
+    SetUpMetadata(pieces);
     // With the picture stream set up, what failed was the sound.
     if (!SetUpStreams(detail)) return m_nVideoStream >= 0 ? ConvertStatus::kBadSound : ConvertStatus::kFailed;
     if (!m_muxer.Start(detail)) return ConvertStatus::kFailed;
     Report(0.0);
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        if (i > 0) {
+            // A later recording that no longer opens ends the MP4 where the last one ended.
+            if (m_source.Open(pieces[i].path) != ConvertStatus::kOk) break;
+            m_stretch = pieces[i].stretch;
+            m_nShiftMs = pieces[i].shiftMs;
+            m_bKeySeen = false;
+        }
+        const ConvertStatus copied = CopyPiece(detail);
+        if (copied != ConvertStatus::kOk) return copied;
+    }
+    if (!Finish(detail)) return ConvertStatus::kCannotWrite;
+    Report(1.0);
+    return ConvertStatus::kOk;
+}
+
+ConvertStatus ConversionPass::StartFirstPiece(const RecordingPiece& piece) {
+    ConvertStatus opened = m_source.Open(piece.path);
+    if (opened != ConvertStatus::kOk) return opened;
+    m_stretch = piece.stretch;
+    m_nShiftMs = piece.shiftMs;
+    // No key picture at or before the start: the stretch starts at the recording's first one.
+    if (m_stretch && !m_source.SeekToKeyFrameAtOrBefore(m_stretch->fromMs) && m_source.Open(piece.path) != ConvertStatus::kOk)
+        return ConvertStatus::kCannotRead;
+    if (!ReadAheadToFirstPicture()) return Cancelled() ? ConvertStatus::kCancelled : ConvertStatus::kNoPictures;
+    if (m_stretch && m_nFirstPictureMs > m_stretch->toMs) return ConvertStatus::kNoPictures;
+    if (m_stretch) m_nOriginMs = m_nFirstPictureMs + m_nShiftMs;
+    return ConvertStatus::kOk;
+}
+
+ConvertStatus ConversionPass::CopyPiece(std::string* detail) {
     for (;;) {
         if (Cancelled()) return ConvertStatus::kCancelled;
         PacketPtr packet = NextPacket();
@@ -61,10 +97,7 @@ ConvertStatus ConversionPass::Run(const std::string& recording, const std::strin
         if (!Take(packet.get(), detail)) return ConvertStatus::kFailed;
         Report(Fraction(packet.get()));
     }
-    if (Cancelled()) return ConvertStatus::kCancelled;
-    if (!Finish(detail)) return ConvertStatus::kCannotWrite;
-    Report(1.0);
-    return ConvertStatus::kOk;
+    return Cancelled() ? ConvertStatus::kCancelled : ConvertStatus::kOk;
 }
 
 bool ConversionPass::ReadAheadToFirstPicture() {
@@ -87,12 +120,17 @@ PacketPtr ConversionPass::NextPacket() {
 }
 
 // The recording's positions count from its first frame, which the clock's start stands for.
-void ConversionPass::SetUpMetadata(const std::string& recording) {
-    const std::string name = std::filesystem::path(recording).filename().string();
-    m_muxer.SetMetadata("title", name);
+void ConversionPass::SetUpMetadata(const std::vector<RecordingPiece>& pieces) {
+    const auto nameOf = [](const RecordingPiece& piece) { return std::filesystem::path(piece.path).filename().string(); };
+    std::string title = nameOf(pieces.front());
+    for (size_t i = 1; i < pieces.size(); ++i) title += " + " + nameOf(pieces[i]);
+    m_muxer.SetMetadata("title", title);
     if (m_stretch) {
-        m_muxer.SetMetadata("comment", name + " from " + std::to_string(m_nFirstPictureMs) + " ms to " +
-                                           std::to_string(m_stretch->toMs) + " ms");
+        const RecordingPiece& last = pieces.back();
+        const std::string end = pieces.size() > 1 ? nameOf(last) + " " : std::string();
+        m_muxer.SetMetadata("comment", nameOf(pieces.front()) + " from " + std::to_string(m_nFirstPictureMs) +
+                                           " ms to " + end + std::to_string(last.stretch ? last.stretch->toMs : 0) +
+                                           " ms");
     }
     const std::string created = Mp4CreationTime(RecordingClock(m_source.File()), m_nFirstPictureMs);
     if (!created.empty()) m_muxer.SetMetadata("creation_time", created);
@@ -101,15 +139,19 @@ void ConversionPass::SetUpMetadata(const std::string& recording) {
 bool ConversionPass::WithinStretch(AVPacket* packet, bool* keep) const {
     if (!m_stretch) return true;
     if (packet->stream_index == 0 && packet->pts > m_stretch->toMs) return false;
-    *keep = packet->pts >= m_nOriginMs;
-    packet->pts -= m_nOriginMs;
-    if (packet->dts != AV_NOPTS_VALUE) packet->dts -= m_nOriginMs;
+    const int64_t move = m_nShiftMs - m_nOriginMs;
+    packet->pts += move;
+    if (packet->dts != AV_NOPTS_VALUE) packet->dts += move;
+    // Until a later piece's first key picture, what it holds from before the last picture written
+    // was written from the piece before.
+    const bool alreadyWritten = !m_bKeySeen && packet->pts <= m_nLastPictureMs;
+    *keep = packet->pts >= 0 && !alreadyWritten;
     return true;
 }
 
 double ConversionPass::Fraction(const AVPacket* packet) const {
     if (!m_stretch) return m_source.Fraction();
-    const int64_t length = m_stretch->toMs - m_nOriginMs;
+    const int64_t length = m_nEndMs - m_nOriginMs;
     return length > 0 ? std::clamp(double(packet->pts) / double(length), 0.0, 1.0) : 0.0;
 }
 
@@ -155,6 +197,7 @@ bool ConversionPass::TakePicture(const AVPacket* packet, std::string* detail) {
     if (!m_bKeySeen && !(packet->flags & AV_PKT_FLAG_KEY)) return true;
     m_bKeySeen = true;
     if (!m_muxer.Write(m_nVideoStream, packet, detail)) return false;
+    m_nLastPictureMs = packet->pts;
     ++m_nPictures;
     return true;
 }

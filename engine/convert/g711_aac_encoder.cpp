@@ -3,8 +3,10 @@
 #include <algorithm>
 
 extern "C" {
+#include <libavcodec/avcodec.h>
 #include <libavutil/audio_fifo.h>
 #include <libavutil/channel_layout.h>
+#include <libavutil/frame.h>
 #include <libavutil/mathematics.h>
 #include <libavutil/samplefmt.h>
 #include <libswresample/swresample.h>
@@ -38,8 +40,8 @@ int64_t BitRateFor(int sampleRate) { return std::clamp<int64_t>(int64_t(sampleRa
 G711AacEncoder::G711AacEncoder() : m_timeline(0) {}
 
 G711AacEncoder::~G711AacEncoder() {
-    swr_free(&m_resampler);
-    if (m_fifo) av_audio_fifo_free(m_fifo);
+    Free(m_resampler);
+    Free(m_fifo);
 }
 
 int G711AacEncoder::OutputRate() const { return m_encoder ? m_encoder->sample_rate : 0; }

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "engine/convert/audio_timeline.h"
-#include "engine/convert/av_handles.h"
+#include "engine/av_handles.h"
 
 struct SwrContext;
 struct AVAudioFifo;

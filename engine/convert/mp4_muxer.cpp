@@ -4,6 +4,7 @@
 #include <cstring>
 
 extern "C" {
+#include <libavcodec/avcodec.h>
 #include <libavutil/channel_layout.h>
 #include <libavutil/mem.h>
 }
@@ -31,9 +32,7 @@ Mp4Muxer::~Mp4Muxer() { CloseFile(); }
 void Mp4Muxer::CloseFile() {
     m_tracks.clear();
     if (!m_context) return;
-    if (m_context->pb) avio_closep(&m_context->pb);
-    avformat_free_context(m_context);
-    m_context = nullptr;
+    av_handles::FreeOutput(m_context);
 }
 
 bool Mp4Muxer::Open(const std::string& path, std::string* detail) {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/convert/av_handles.h"
+#include "engine/av_handles.h"
 
 extern "C" {
 #include <libavformat/avformat.h>

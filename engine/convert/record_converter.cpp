@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <optional>
 
 #include "engine/convert/container_pass.h"
 #include "engine/convert/conversion_pass.h"
@@ -44,6 +45,13 @@ ConvertResult WriteOutput(const std::string& wanted,
         result.status = ConvertStatus::kCannotWrite;
     }
     return result;
+}
+
+// The MP4's streams are set up from the first recording; a later one must fit them.
+bool MuxerTakesBoth(const RecordStreams& first, const RecordStreams& later) {
+    return first.videoCodec == later.videoCodec && first.width == later.width && first.height == later.height &&
+           first.audioCodec == later.audioCodec && first.sampleRate == later.sampleRate &&
+           first.channels == later.channels && first.aacFrameSamples == later.aacFrameSamples;
 }
 
 }  // namespace
@@ -94,14 +102,57 @@ std::string Mp4CreationTime(const RecordedClock& clock, int64_t positionMs) {
 
 ConvertResult CRecordConverter::Convert(const std::string& recording, const std::string& folder,
                                         const ProgressFn& progress, const std::optional<ConvertStretch>& stretch) const {
+    return ConvertTo(recording, Mp4PathFor(recording, folder, stretch), progress, stretch);
+}
+
+ConvertResult CRecordConverter::ConvertTo(const std::string& file, const std::string& wantedPath,
+                                          const ProgressFn& progress, const std::optional<ConvertStretch>& stretch) const {
     if (stretch && !stretch->IsValid()) {
         ConvertResult result;
         result.detail = "the stretch ends before it starts";
         return result;
     }
-    const std::string wanted = Mp4PathFor(recording, folder, stretch);
-    if (IsRecordFile(recording.c_str())) return ConvertRecording(recording, wanted, progress, stretch);
-    return ConvertContainer(recording, wanted, progress, stretch);
+    if (IsRecordFile(file.c_str())) return ConvertRecording(file, wantedPath, progress, stretch);
+    return ConvertContainer(file, wantedPath, progress, stretch);
+}
+
+ConvertResult CRecordConverter::ConvertRunTo(const std::vector<std::string>& recordings,
+                                             const std::vector<ConvertStretch>& stretches,
+                                             const std::vector<int64_t>& startsMs, const std::string& wantedPath,
+                                             const ProgressFn& progress) const {
+    ConvertResult probed;
+    if (recordings.empty() || stretches.size() != recordings.size() || startsMs.size() != recordings.size()) {
+        return probed;
+    }
+    std::vector<RecordingPiece> pieces;
+    for (size_t i = 0; i < recordings.size(); ++i) {
+        if (!stretches[i].IsValid()) return probed;
+        pieces.push_back({recordings[i], stretches[i], startsMs[i] - startsMs.front()});
+    }
+    RecordStreams streams;
+    probed.status = ProbeRecording(recordings.front(), m_cancel, &streams, &probed.detail);
+    if (probed.status != ConvertStatus::kOk) return probed;
+    ConversionPass pass(streams, m_cancel, progress);
+    ConvertResult result = WriteOutput(wantedPath, [&](const std::string& path, std::string* detail) {
+        return pass.Run(pieces, path, detail);
+    });
+    if (result.status == ConvertStatus::kOk) result.pictures = pass.Pictures();
+    return result;
+}
+
+bool CRecordConverter::SameStreams(const std::vector<std::string>& recordings) const {
+    std::optional<RecordStreams> first;
+    for (const std::string& recording : recordings) {
+        RecordStreams streams;
+        std::string detail;
+        if (!IsRecordFile(recording.c_str()) ||
+            ProbeRecording(recording, m_cancel, &streams, &detail) != ConvertStatus::kOk) {
+            return false;
+        }
+        if (!first) first = streams;
+        else if (!MuxerTakesBoth(*first, streams)) return false;
+    }
+    return true;
 }
 
 ConvertResult CRecordConverter::ConvertRecording(const std::string& recording, const std::string& mp4Path,

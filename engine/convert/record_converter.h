@@ -15,6 +15,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/recorded_clock.h"
 
@@ -76,6 +77,23 @@ public:
     // Progress counts the recording's bytes, or the stretch's time when one is given.
     ConvertResult Convert(const std::string& recording, const std::string& folder, const ProgressFn& progress = {},
                           const std::optional<ConvertStretch>& stretch = std::nullopt) const;
+
+    // As Convert, to wantedPath (or the first free name after it).
+    ConvertResult ConvertTo(const std::string& file, const std::string& wantedPath, const ProgressFn& progress = {},
+                            const std::optional<ConvertStretch>& stretch = std::nullopt) const;
+
+    // Recordings of one camera, each with its stretch, in clock order, into one MP4 at wantedPath:
+    // startsMs holds each one's clock at its start (ms, one scale for all), which places it after
+    // the first. Their streams must match the first's (SameStreams); a later one that does not
+    // open ends the MP4 where the one before ended. Progress counts the time from the first
+    // picture to the last stretch's end.
+    ConvertResult ConvertRunTo(const std::vector<std::string>& recordings, const std::vector<ConvertStretch>& stretches,
+                               const std::vector<int64_t>& startsMs, const std::string& wantedPath,
+                               const ProgressFn& progress = {}) const;
+
+    // True when every one of recordings is a recording whose streams the MP4 of the first can take
+    // (codecs, picture size, sound rate and channels), so that ConvertRunTo can join them.
+    bool SameStreams(const std::vector<std::string>& recordings) const;
 
 private:
     ConvertResult ConvertRecording(const std::string& recording, const std::string& mp4Path,

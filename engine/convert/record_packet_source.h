@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/convert/av_handles.h"
+#include "engine/av_handles.h"
 #include "engine/convert/record_converter.h"
 #include "engine/record/record_file.h"
 

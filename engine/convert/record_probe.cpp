@@ -2,10 +2,11 @@
 
 #include <cstring>
 
-#include "engine/convert/av_handles.h"
+#include "engine/av_handles.h"
 #include "engine/convert/record_packet_source.h"
 
 extern "C" {
+#include <libavcodec/avcodec.h>
 #include <libavutil/mem.h>
 }
 

@@ -5,6 +5,8 @@
 #include <climits>
 #include <cstring>
 
+#include "engine/av_handles.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/mem.h>
@@ -55,8 +57,7 @@ void CRecordFile::ResetState() {
     m_nAudioBase = m_nVideoBase = 0;
     m_bAudioFirst = m_bVideoFirst = 1;
     m_reader.MoveTo(kFileHeaderSize);
-    m_nClockMs = 0;
-    m_bClockStarted = 0;
+    m_timeline = RecordTimeline{};
     m_nIndexBaseMs = 0;
 }
 
@@ -107,10 +108,8 @@ bool CRecordFile::GetOriginStamp(uint64_t* stampMs) const {
     return true;
 }
 
-int64_t CRecordFile::NextClockMs(uint64_t stampMs) {
-    m_nClockMs = m_bClockStarted ? UnwrapTimeOfDay(m_nClockMs, stampMs) : int64_t(stampMs % kMsPerDay);
-    m_bClockStarted = 1;
-    return m_nClockMs;
+int64_t CRecordFile::NextTimelineMs(const FrameHeader& frame) {
+    return m_timeline.Next(frame.timeMs, frame.kind == kKindAudio);
 }
 
 AVPacket* CRecordFile::ReadFrame() {
@@ -135,11 +134,11 @@ AVPacket* CRecordFile::MakePacket(const FrameHeader& frame, uint64_t headerOffse
         m_file.ReadAt(headerOffset + kFrameHeaderSize, payload, frame.payloadSize) != frame.payloadSize ||
         av_packet_from_data(packet, payload, int(frame.payloadSize)) < 0) {
         av_free(payload);
-        av_packet_free(&packet);
+        av_handles::Free(packet);
         return nullptr;
     }
 
-    int64_t nowMs = NextClockMs(frame.timeMs);
+    int64_t nowMs = NextTimelineMs(frame);
     bool audio = frame.kind == kKindAudio;
     int& first = audio ? m_bAudioFirst : m_bVideoFirst;
     int64_t& base = audio ? m_nAudioBase : m_nVideoBase;
@@ -155,9 +154,8 @@ AVPacket* CRecordFile::MakePacket(const FrameHeader& frame, uint64_t headerOffse
 
 void CRecordFile::JumpTo(const _tagFileSeek& entry) {
     m_reader.MoveTo(entry.offset);
-    // Times after the jump continue from the key frame's place on the unwrapped clock.
-    m_nClockMs = m_nIndexBaseMs + int64_t(entry.time);
-    m_bClockStarted = 1;
+    // Times after the jump continue from the key frame's place on the timeline.
+    m_timeline.ContinueAt(m_nIndexBaseMs + int64_t(entry.time));
 }
 
 bool CRecordFile::SeekTo(uint64_t targetMs) {

@@ -1,8 +1,8 @@
 #pragma once
 // Reader of the recorders' own recording files: recognises them, describes their streams, keeps a
 // seek index of the video key frames, and hands out one FFmpeg packet per frame with time stamps
-// in milliseconds, rebased on one origin for both streams: the first frame of either. Damaged
-// stretches are stepped over (see frame_walker.h).
+// in milliseconds on the file's own timeline (record_timeline.h), rebased on one origin for both
+// streams: the first frame of either. Damaged stretches are stepped over (see frame_walker.h).
 
 #include <cstdint>
 #include <vector>
@@ -50,7 +50,7 @@ public:
     bool WrittenRecently() const;
 
     // Read thread only. The next frame as a new reference-counted packet (the caller frees it with
-    // av_packet_free), or null at the end of the data (no further complete frame) or when closed.
+    // av_handles::Free), or null at the end of the data (no further complete frame) or when closed.
     // A frame cut short is not consumed: once the file has grown, the same call yields it.
     AVPacket* ReadFrame();
 
@@ -97,6 +97,10 @@ public:
     // (as packet times count).
     ActivityTimeline GetActivity() const { return m_indexer.Activity(); }
 
+    // Any thread. Where the recorder's clock was set back, as far as the walk has come, in ms from
+    // the start (as packet times count): the timeline goes on at the frames' pace there.
+    std::vector<ClockJump> GetClockJumps() const { return m_indexer.ClockJumps(); }
+
     // Any thread. A copy of the index as far as it is built.
     std::vector<_tagFileSeek> GetSeekIndex() const;
 
@@ -106,7 +110,7 @@ private:
     static uint8_t* AllocPayload(uint32_t size);
     void ResetState();
     void ReadStreamDescription(const uint8_t* headerBytes);
-    int64_t NextClockMs(uint64_t stampMs);
+    int64_t NextTimelineMs(const record_format::FrameHeader& frame);
     AVPacket* MakePacket(const record_format::FrameHeader& frame, uint64_t headerOffset);
     void JumpTo(const _tagFileSeek& entry);
 
@@ -121,14 +125,13 @@ private:
     int m_nChannels = 0;
     int m_bOpen = 0;
     uint64_t m_nSizeAtOpen = 0;
-    int64_t m_nAudioBase = 0;   // unwrapped ms of the first audio frame
-    int64_t m_nVideoBase = 0;   // unwrapped ms of the first video frame
+    int64_t m_nAudioBase = 0;   // timeline ms of the first audio frame
+    int64_t m_nVideoBase = 0;   // timeline ms of the first video frame
     int m_bAudioFirst = 1;      // the audio base is not known yet
     int m_bVideoFirst = 1;      // the video base is not known yet
 
-    // Recorders stamp wall-clock time and it is compared by time of day; this running clock
-    // carries the day over midnight so times keep rising. Unwrapped ms, shared by both streams.
-    int64_t m_nClockMs = 0;
-    int m_bClockStarted = 0;
-    int64_t m_nIndexBaseMs = 0;  // unwrapped ms that index time 0 stands for
+    // The file's own timeline, as the indexer's walk builds it: over midnight and over the
+    // clock's jumps back it keeps rising. Shared by both streams.
+    RecordTimeline m_timeline;
+    int64_t m_nIndexBaseMs = 0;  // timeline ms that index time 0 stands for
 };

@@ -32,7 +32,9 @@ void RecordIndexer::Reset() {
     {
         platform::CsGuard guard(m_csEntries);
         m_entries.clear();
+        m_clockJumps.clear();
     }
+    m_walkShiftMs = 0;
     m_walk = Walk{};
     m_walk.position = m_walk.nextOffset = kFileHeaderSize;
     m_activity.Reset();
@@ -84,34 +86,34 @@ void RecordIndexer::Consume(const LocatedFrame& frame) {
     if (frame.offset != walk.nextOffset) walk.damaged = true;
     walk.nextOffset = frame.offset + kFrameHeaderSize + frame.header.payloadSize;
     if (!IsPlayableFrame(frame.header)) return;
-    walk.clockMs = walk.clockStarted ? UnwrapTimeOfDay(walk.clockMs, frame.header.timeMs)
-                                     : int64_t(frame.header.timeMs % kMsPerDay);
-    walk.clockStarted = true;
+    const bool audio = frame.header.kind == kKindAudio;
+    walk.timeMs = walk.timeline.Next(frame.header.timeMs, audio);
+    NoteClockJump(walk.timeMs, walk.timeline.LastClockStepMs());
+    m_walkShiftMs = walk.timeline.TimelineShiftMs();
     if (!walk.anyFrame) {
-        walk.firstMs = walk.clockMs;
+        walk.firstMs = walk.timeMs;
         walk.firstStampMs = frame.header.timeMs;
         walk.firstOffset = frame.offset;
     }
     walk.anyFrame = true;
-    walk.lastMs = walk.clockMs;
+    walk.lastMs = walk.timeMs;
     walk.lastOffset = frame.offset;
-    const bool audio = frame.header.kind == kKindAudio;
     if (m_findActivity) {
-        m_activity.AddFrame(walk.clockMs, !audio, frame.header.kind == kKindVideoKey, frame.header.payloadSize,
+        m_activity.AddFrame(walk.timeMs, !audio, frame.header.kind == kKindVideoKey, frame.header.payloadSize,
                             walk.damaged);
     }
     walk.damaged = false;
     bool& seen = audio ? walk.audioSeen : walk.videoSeen;
-    if (!seen) (audio ? walk.firstAudioMs : walk.firstVideoMs) = walk.clockMs;
+    if (!seen) (audio ? walk.firstAudioMs : walk.firstVideoMs) = walk.timeMs;
     seen = true;
     if (frame.header.kind == kKindVideoKey) {
-        if (!walk.anyKeyFrame) m_indexBaseMs = walk.clockMs;
+        if (!walk.anyKeyFrame) m_indexBaseMs = walk.timeMs;
         walk.anyKeyFrame = true;
-        const int64_t sinceBase = walk.clockMs - m_indexBaseMs;
+        const int64_t sinceBase = walk.timeMs - m_indexBaseMs;
         platform::CsGuard guard(m_csEntries);
         m_entries.push_back({uint64_t(std::max<int64_t>(sinceBase, 0)), frame.offset});
     }
-    if (walk.anyKeyFrame) m_walkedIndexMs = walk.clockMs - m_indexBaseMs;
+    if (walk.anyKeyFrame) m_walkedIndexMs = walk.timeMs - m_indexBaseMs;
 }
 
 // True when the walk met the end of the data.
@@ -157,8 +159,11 @@ void RecordIndexer::EstimateDurationFromEnd(PosixReadFile& file) {
     const Walk& walk = m_walk;
     if (!walk.anyFrame || !FindLastCompleteFrame(file, &last) || last.offset <= walk.lastOffset) return;
     const int64_t day = int64_t(kMsPerDay);
-    const int64_t forwardMs = ((int64_t(last.header.timeMs % kMsPerDay) - walk.lastMs % day) % day + day) % day;
-    int64_t aheadMs = UnwrapTimeOfDay(walk.lastMs, last.header.timeMs) - walk.lastMs;
+    // The end's stamp is on the recorder's clock, which runs behind the timeline by the jumps back
+    // met so far (those further on are not known yet).
+    const int64_t lastClockMs = walk.lastMs - walk.timeline.TimelineShiftMs();
+    const int64_t forwardMs = ((int64_t(last.header.timeMs % kMsPerDay) - lastClockMs % day) % day + day) % day;
+    int64_t aheadMs = UnwrapTimeOfDay(lastClockMs, last.header.timeMs) - lastClockMs;
     if (m_bytesPerMs > 0) {
         const double expectedMs = double(last.offset - walk.lastOffset) / m_bytesPerMs;
         aheadMs = forwardMs + day * int64_t(std::llround((expectedMs - double(forwardMs)) / double(day)));
@@ -221,7 +226,33 @@ ActivityTimeline RecordIndexer::Activity() const {
         span.endMs -= m_originMs;
     }
     if (timeline.walkedMs >= 0) timeline.walkedMs -= m_originMs;
+    const std::vector<ClockJump> jumps = ClockJumps();
+    for (const ClockJump& jump : jumps) timeline.spans.push_back({TimelineSpanKind::ClockJump, jump.atMs, jump.atMs});
+    if (!jumps.empty()) {
+        std::stable_sort(timeline.spans.begin(), timeline.spans.end(),
+                         [](const TimelineSpan& a, const TimelineSpan& b) { return a.startMs < b.startMs; });
+    }
     return timeline;
+}
+
+std::vector<ClockJump> RecordIndexer::ClockJumps() const {
+    if (!m_anyFrame) return {};
+    platform::CsGuard guard(m_csEntries);
+    std::vector<ClockJump> jumps = m_clockJumps;
+    for (ClockJump& jump : jumps) jump.atMs -= m_originMs;
+    return jumps;
+}
+
+// Where the two streams each meet one setting of the clock, a frame or so apart, it is one jump.
+void RecordIndexer::NoteClockJump(int64_t atMs, int64_t stepMs) {
+    constexpr int64_t kOneJumpWithinMs = 1000;
+    if (stepMs == 0) return;
+    platform::CsGuard guard(m_csEntries);
+    if (!m_clockJumps.empty() && atMs - m_clockJumps.back().atMs <= kOneJumpWithinMs) {
+        m_clockJumps.back().stepMs += stepMs;
+    } else {
+        m_clockJumps.push_back({atMs, stepMs});
+    }
 }
 
 bool RecordIndexer::WaitComplete(uint32_t timeoutMs) { return m_completeEvent.Wait(timeoutMs); }
@@ -323,8 +354,10 @@ bool RecordIndexer::TimeAt(PosixReadFile& view, uint64_t offset, Place* place) c
     while (walker.Next(&frame)) {
         if (!IsPlayableFrame(frame.header)) continue;
         const int64_t baseMs = m_indexBaseMs;
+        RecordTimeline timeline;
+        timeline.StartNear(baseMs + ExpectedIndexMsAt(frame.offset), m_walkShiftMs);
         place->offset = frame.offset;
-        place->timeMs = UnwrapTimeOfDay(baseMs + ExpectedIndexMsAt(frame.offset), frame.header.timeMs) - baseMs;
+        place->timeMs = timeline.Next(frame.header.timeMs, frame.header.kind == kKindAudio) - baseMs;
         return true;
     }
     return false;
@@ -332,19 +365,20 @@ bool RecordIndexer::TimeAt(PosixReadFile& view, uint64_t offset, Place* place) c
 
 // Walks forward from the first good frame at or after start to the target. True with the last key
 // frame at or before indexMs that the walk met. The first frame's day is the one the offset
-// suggests; from there the clock steps frame by frame, as the index's does.
+// suggests, on the clock as far behind the timeline as the walk has found it; from there the
+// timeline steps frame by frame, as the index's does.
 bool RecordIndexer::ScanFrom(PosixReadFile& view, uint64_t start, int64_t indexMs, FileSeekEntry* entry) const {
     FrameWalker walker(view);
     uint64_t found = 0;
     if (!walker.FindChainFrom(start, &found)) return false;
     walker.MoveTo(found);
-    int64_t clockMs = m_indexBaseMs + ExpectedIndexMsAt(found);
+    RecordTimeline timeline;
+    timeline.StartNear(m_indexBaseMs + ExpectedIndexMsAt(found), m_walkShiftMs);
     bool anyKey = false;
     LocatedFrame frame;
     while (walker.Next(&frame) && frame.offset - found <= kScanWalkBytes) {
         if (!IsPlayableFrame(frame.header)) continue;
-        clockMs = UnwrapTimeOfDay(clockMs, frame.header.timeMs);
-        const int64_t frameIndexMs = clockMs - m_indexBaseMs;
+        const int64_t frameIndexMs = timeline.Next(frame.header.timeMs, frame.header.kind == kKindAudio) - m_indexBaseMs;
         if (frameIndexMs > indexMs) return anyKey;
         if (frame.header.kind == kKindVideoKey) {
             anyKey = true;

@@ -6,8 +6,9 @@
 // of the file, adds each key frame as it meets it, and, at the end of the data, keeps watching the
 // file so that a recording still being written is indexed as it grows.
 //
-// Index times count in ms from the first key frame, on a clock that carries the day over midnight.
-// Entries only ever append, in file order; the times they hold are final once added.
+// Index times count in ms from the first key frame, on the file's own timeline (record_timeline.h),
+// which carries the day over midnight and never runs back where the recorder's clock was set back.
+// Entries only ever append, in file order; the times they hold are final once added, and rise.
 
 #include <atomic>
 #include <cstdint>
@@ -16,6 +17,7 @@
 #include "engine/record/activity_finder.h"
 #include "engine/record/frame_walker.h"
 #include "engine/record/posix_read_file.h"
+#include "engine/record/record_timeline.h"
 #include "platform/sync.h"
 
 struct FileSeekEntry {
@@ -34,9 +36,11 @@ public:
 
     // Before Begin: whether the walk also finds activity (it does unless told otherwise).
     void SetFindActivity(bool find) { m_findActivity = find; }
-    // Any thread. Activity, gaps and damage found so far, in ms from the origin; empty when Begin
-    // found no frame.
+    // Any thread. Activity, gaps, damage and the clock's jumps back found so far, in ms from the
+    // origin; empty when Begin found no frame.
     ActivityTimeline Activity() const;
+    // Any thread. Where the walk found the recorder's clock set back, in ms from the origin, in order.
+    std::vector<ClockJump> ClockJumps() const;
 
     // Opening thread, before Start. Walks the start of file and learns the duration from its end;
     // when the walk meets the end of the data the index is complete at once.
@@ -77,8 +81,8 @@ private:
     // Where the walk stands: its clock, what it has met, and where it goes on. Begin's on the
     // opening thread, then the background walk's alone.
     struct Walk {
-        int64_t clockMs = 0;  // unwrapped ms of the last frame met
-        bool clockStarted = false;
+        RecordTimeline timeline;
+        int64_t timeMs = 0;  // timeline ms of the last frame met
         bool anyFrame = false, anyKeyFrame = false;
         bool audioSeen = false, videoSeen = false;
         int64_t firstMs = 0, lastMs = 0;  // of the first and last playable frames
@@ -94,6 +98,7 @@ private:
 
     void Reset();
     void Consume(const LocatedFrame& frame);
+    void NoteClockJump(int64_t atMs, int64_t stepMs);
     bool WalkStart(PosixReadFile& file);
     void SettleOrigin();
     void EstimateDurationFromEnd(PosixReadFile& file);
@@ -112,6 +117,9 @@ private:
 
     mutable platform::CriticalSection m_csEntries;
     std::vector<FileSeekEntry> m_entries;  // guarded by m_csEntries
+    std::vector<ClockJump> m_clockJumps;   // timeline ms; guarded by m_csEntries
+    // The walk's timeline minus the recorder's clock as far as it has come, for a scan ahead of it.
+    std::atomic<int64_t> m_walkShiftMs{0};
 
     Walk m_walk;
     bool m_anyFrame = false;

@@ -65,7 +65,6 @@ int CD3DRender::ReadyQueue::Pop() {
     return slot;
 }
 
-void CD3DRender::FrameFree::operator()(AVFrame* frame) const { av_frame_free(&frame); }
 
 CD3DRender::CD3DRender() {
     for (int i = 0; i < kSlotCount; ++i) m_slots[i].nIndex = i;
@@ -90,7 +89,7 @@ long CD3DRender::Init(platform::WindowHandle window) {
 int CD3DRender::Start(uint32_t width, uint32_t height) {
     if (m_renderThread.IsStarted() || m_bStop || !IsUsableSize(width, height)) return -1;
     for (FrameSlot& slot : m_slots) {
-        if (!slot.pFrame) slot.pFrame.reset(av_frame_alloc());
+        if (!slot.pFrame) slot.pFrame = av_handles::NewFrame();
         if (!slot.pFrame) return -1;
     }
     if (CreateSurfaces(width, height) != 0) return -1;
@@ -167,6 +166,11 @@ platform::Rect CD3DRender::FitPictureInClient(const platform::Rect& client, uint
     const int newHeight = static_cast<int>(ratio * w);
     const int y = client.top + (h - newHeight) / 2;
     return platform::Rect{client.left, y, client.right, y + newHeight};
+}
+
+bool CD3DRender::HasShownSince(uint64_t presents) const {
+    if (!m_bStarted || m_bStop) return true;
+    return m_nPresents > presents && platform::HasVideoTargetPainted(m_hWnd);
 }
 
 // ---- producer side ----

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "engine/av_handles.h"
 #include "platform/messages.h"
 #include "platform/presentation_device.h"
 #include "platform/sync.h"
@@ -58,6 +59,9 @@ public:
     // the one before.
     uint64_t PresentCount() const { return m_nPresents; }
     uint64_t PaintWaitCount() const { return m_nPaintWaits; }
+    // Any thread. Whether more than `presents` pictures have been presented and the window has
+    // painted the last of them; true when the renderer is not running, as it shows nothing.
+    bool HasShownSince(uint64_t presents) const;
 
     // The largest rectangle of `client` with the picture's aspect ratio, centred. Empty, at the
     // client's top-left corner, when the client or the picture has no area.
@@ -69,14 +73,11 @@ private:
     // Pacing ends this long before a picture's time, so the next one is ready in time.
     static constexpr int64_t kPaceLeadMs = 8;
 
-    struct FrameFree {
-        void operator()(AVFrame* frame) const;
-    };
     // One picture, shared with the decoder that made it rather than copied: its first
     // width x height pixels are shown.
     struct FrameSlot {
         int nIndex = 0;
-        std::unique_ptr<AVFrame, FrameFree> pFrame;
+        av_handles::FramePtr pFrame;
         int64_t nTimestampMs = 0;
         std::chrono::steady_clock::time_point pushedAt;  // when the producer decided to show it
         uint32_t nWidth = 0;

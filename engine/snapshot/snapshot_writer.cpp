@@ -22,6 +22,8 @@ extern "C" {
 #include <new>
 #include <string>
 
+#include "engine/av_handles.h"
+
 namespace {
 
 constexpr int kJpegQuality = 80;
@@ -36,9 +38,6 @@ struct TjHandleCloser {
 };
 struct TjBufferFree {
     void operator()(unsigned char* buffer) const { tjFree(buffer); }
-};
-struct ScalerFree {
-    void operator()(SwsContext* context) const { sws_freeContext(context); }
 };
 
 // The scaler writes its output rows in whole vector widths, beyond the last pixel of a narrow
@@ -87,7 +86,7 @@ bool PlanesCoverWidth(const AVFrame* picture, AVPixelFormat format, int width) {
 
 bool ConvertToPackedBgr(const AVFrame* picture, AVPixelFormat format, int width, int height,
                         PackedPicture& packed) {
-    std::unique_ptr<SwsContext, ScalerFree> scaler(
+    const av_handles::SwsPtr scaler(
         sws_getCachedContext(nullptr, width, height, format, width, height, AV_PIX_FMT_BGR24,
                              kScalerFlags, nullptr, nullptr, nullptr));
     if (!scaler) {

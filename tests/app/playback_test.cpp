@@ -1208,6 +1208,36 @@ TEST_F(GridTest, FourRecordingsPlayInStepByTheirClocksAndTheSelectedOneIsHeard) 
     EXPECT_EQ(SanitizerReports(), "");
 }
 
+// Two cameras of different start times: B, a seek and E mark a stretch on the grid's line, and
+// Ctrl+E hands both files and the stretch, as recorded times, to the converter.
+TEST_F(GridTest, MarksAndTheirExportTakeEveryCameraOfTheGrid) {
+    fs::copy_file(fs::path(TELVANE_BINARY_DIR) / "bin" / "argv_recorder", fs::path(Folder()) / "Kadrel");
+    const std::vector<std::string> files{PathOf(kCameras[0]), PathOf(kCameras[1])};
+    StartShown(files);
+    ParkPointer();
+    ASSERT_TRUE(WaitUntil([&] { return InStep(TileColours("export_playing"), {0, 1}); }, 15000)) << Log();
+    Keys("b");
+    Keys("ctrl+Right");
+    ASSERT_TRUE(WaitUntil([&] { return InStep(TileColours("export_sought"), {0, 1}); }, 15000)) << Log();
+    Keys("e");
+    Keys("ctrl+e");
+    const std::string record = Folder() + "/argv.txt";
+    ASSERT_TRUE(Eventually([&] { return fs::exists(record); }));
+    std::ifstream in(record);
+    std::vector<std::string> argv;
+    for (std::string line; std::getline(in, line);) argv.push_back(line);
+    ASSERT_EQ(argv.size(), 9u) << ::testing::PrintToString(argv);
+    EXPECT_EQ(argv[1], "--to-mp4");
+    EXPECT_EQ(argv[2], "--from-clock");
+    EXPECT_EQ(argv[4], "--to-clock");
+    // Ten seconds apart on the recorders' clock, from one day's date.
+    EXPECT_EQ(argv[3].substr(0, 11), "2025-12-10T");
+    EXPECT_LT(argv[3], argv[5]);
+    EXPECT_EQ(std::vector<std::string>(argv.begin() + 6, argv.end()),
+              (std::vector<std::string>{"--", fs::absolute(files[0]).string(), fs::absolute(files[1]).string()}));
+    EXPECT_EQ(SanitizerReports(), "");
+}
+
 // A recorder's folder on the command line: camera 1 left two files with a gap between them, camera
 // 2 one file. Each camera is a tile; camera 1's goes dark in its gap while camera 2 plays on, then
 // plays its second file in step with camera 2.

@@ -341,3 +341,55 @@ INSTANTIATE_TEST_SUITE_P(Inputs, SeekLanding, testing::ValuesIn(kSeekCases),
                          [](const testing::TestParamInfo<SeekCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+// A recorder whose clock was set back an hour in the middle of the file (the end of summer time):
+// the session plays the footage's length at its own pace, the picture and the position go on over
+// the jump instead of racing to the end, a seek past the jump lands there, and the recorded clock
+// shows the jump where the pictures reach it.
+TEST(ClockSetBack, PlaysTheFootageAtItsPaceOverTheJumpAndSeeksPastIt) {
+    fixtures::TempDir dir;
+    fixtures::ClipOptions clip;
+    clip.seconds = 4.0;
+    const std::string input = fixtures::MakeClip(dir, "source", clip);
+    ASSERT_FALSE(input.empty());
+    fixtures::RecordingOptions options;
+    options.reencode = true;
+    options.writerArguments = {"--clock-step", "2000:-3600000"};
+    const std::string path = fixtures::MakeRecording(dir, input, "set-back.rec", options);
+    ASSERT_FALSE(path.empty());
+
+    Session session;
+    ASSERT_EQ(session.core.OpenFile(path.c_str()), 1);
+    ASSERT_EQ(session.core.Play(), 1);
+    EXPECT_NEAR(double(session.core.GetDuration()), 4000.0, 200.0) << "the footage's length";
+    int32_t lowest = 0;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            lowest = std::min(lowest, session.core.GetPosition());
+            return session.PictureTimes().size() >= 60;
+        },
+        engine_tests::kEndWaitMs));
+    EXPECT_GE(lowest, 0);
+    const std::vector<int64_t> times = session.PictureTimes();
+    for (size_t i = 1; i < times.size(); ++i) {
+        EXPECT_GT(times[i], times[i - 1]) << "picture " << i;
+        EXPECT_LE(times[i] - times[i - 1], 1000) << "picture " << i << ": no leap, whatever a busy machine drops";
+    }
+    const RecordedClock clock = session.core.GetRecordedClock();
+    ASSERT_EQ(clock.jumps.size(), 1u);
+    EXPECT_NEAR(double(clock.jumps[0].atMs), 2000.0, double(kPictureIntervalMs));
+    EXPECT_NEAR(double(clock.jumps[0].stepMs), -3'600'000.0, double(kPictureIntervalMs));
+    EXPECT_EQ(clock.AtMs(clock.jumps[0].atMs) - clock.AtMs(clock.jumps[0].atMs - kPictureIntervalMs),
+              kPictureIntervalMs + clock.jumps[0].stepMs);
+
+    const size_t before = session.Pictures();
+    ASSERT_TRUE(WaitUntil([&] { return session.core.SeekTo(3000) == 1; }, kPictureWaitMs));
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            const std::vector<int64_t> now = session.PictureTimes();
+            return std::any_of(now.begin() + std::ptrdiff_t(before), now.end(),
+                               [](int64_t ms) { return std::llabs(ms - 3000) <= kPictureIntervalMs; });
+        },
+        kPictureWaitMs))
+        << "the seek past the jump lands at its target";
+}

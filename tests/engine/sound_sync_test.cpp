@@ -5,7 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstring>
 #include <mutex>
+#include <thread>
 #include <string>
 #include <utility>
 #include <vector>
@@ -295,6 +299,91 @@ TEST(PicturesFollowTheSoundHeard, ALeadAimsThemThatFarAheadOrBehind) {
         ExpectPlayedToTheEnd(played, 100, "lead " + std::to_string(leadMs));
         EXPECT_LT(std::abs(played.MedianOffset() - leadMs), 60) << leadMs;
     }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The start of a place (the opening, a seek's landing): its first picture pays for more than the
+// pictures after it (the renderer's and the window's first present and paint, a landing's decode
+// from the key frame), and is still seen with its sound.
+
+// A target whose present of the first white picture after Arm takes kSlowPresentMs; it notes when
+// that picture reached it and the sound heard then.
+class SlowFirstPresent {
+public:
+    static constexpr uint32_t kSlowPresentMs = 200;
+    static constexpr int64_t kSettledClockMs = 300;
+
+    SlowFirstPresent(engine_tests::Session& session) : m_session(session) {
+        session.target.SetPresentObserver([this](const platform::PresentedPicture& picture) {
+            if (!m_armed || !IsWhite(picture)) return;
+            m_armed = false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(kSlowPresentMs));
+            m_heardAtShowMs = m_session.core.GetHeardAudioMs();
+            m_shownAtMs = platform::TickMs64();
+        });
+    }
+    void Arm() {
+        m_shownAtMs = 0;
+        m_armed = true;
+    }
+    // Sound heard after the picture at pictureMs was seen, in ms; negative: before it. Waits for
+    // the picture and its sound; INT64_MAX when either never comes.
+    int64_t SoundAfterPicture(int64_t pictureMs) const {
+        if (!WaitUntil([&] { return m_shownAtMs != 0; }, engine_tests::kPictureWaitMs)) return INT64_MAX;
+        if (m_heardAtShowMs > pictureMs) return pictureMs - m_heardAtShowMs;
+        // When the sound at pictureMs was heard, from a later moment and the sound heard then: a
+        // moment when the output's clock has settled, which at the start of a stream may report
+        // what was written before it is heard.
+        uint64_t nowMs = 0;
+        int64_t heardMs = -1;
+        if (!WaitUntil([&] {
+                nowMs = platform::TickMs64();
+                heardMs = m_session.core.GetHeardAudioMs();
+                return heardMs > pictureMs + kSettledClockMs;
+            },
+                       engine_tests::kPictureWaitMs))
+            return INT64_MAX;
+        return static_cast<int64_t>(nowMs - m_shownAtMs) - (heardMs - pictureMs);
+    }
+
+private:
+    static bool IsWhite(const platform::PresentedPicture& picture) {
+        uint32_t pixel = 0;
+        std::memcpy(&pixel, picture.pixels + size_t(picture.height / 2) * picture.strideBytes + size_t(picture.width / 2) * 4,
+                    sizeof pixel);
+        return ((pixel >> 8) & 0xFF) > 0x80;
+    }
+
+    engine_tests::Session& m_session;
+    std::atomic<bool> m_armed{false};
+    std::atomic<uint64_t> m_shownAtMs{0};
+    std::atomic<int64_t> m_heardAtShowMs{-1};
+};
+
+TEST(TheStartOfAPlace, ItsFirstPictureIsSeenWithItsSoundHoweverSlowItsPresent) {
+    constexpr int64_t kToleranceMs = 60;
+    constexpr int64_t kSeekTargetMs = 3000;
+    fixtures::TempDir dir;
+    // White on the first two pictures of each second, black between.
+    const std::string path = Ffmpeg(
+        dir, "flashes.mkv",
+        Join({{"-f", "lavfi", "-i",
+               "color=c=black:s=160x120:r=25:d=5,format=yuv420p,"
+               "drawbox=x=0:y=0:w=iw:h=ih:color=white:t=fill:enable='lt(mod(n\\,25)\\,2)'"},
+              Tone(5, 48000), kH264, {"-bf", "0", "-c:a", "pcm_s16le"}}));
+    ASSERT_FALSE(path.empty());
+    Session session;
+    SlowFirstPresent present(session);
+    present.Arm();
+    ASSERT_EQ(session.core.OpenFile(path.c_str()), 1);
+    session.core.Play();
+    EXPECT_LT(std::abs(present.SoundAfterPicture(0)), kToleranceMs) << "at the opening";
+
+    // Asked between two white pictures, so the first one seen after it is the target's.
+    ASSERT_TRUE(WaitUntil([&] { return session.core.GetHeardAudioMs() >= 1200; }, engine_tests::kPictureWaitMs));
+    present.Arm();
+    ASSERT_EQ(session.core.SeekTo(kSeekTargetMs), 1);
+    EXPECT_LT(std::abs(present.SoundAfterPicture(kSeekTargetMs)), kToleranceMs) << "after a seek while playing";
 }
 
 }  // namespace

@@ -25,7 +25,7 @@ const Shipped kLanguages[] = {
 };
 
 // The texts added after the 33 entries, in every language's side file.
-constexpr int kExtraEntries = 2;
+constexpr int kExtraEntries = 4;
 
 TEST(ShippedLanguages, EveryFileLoadsWith33NonEmptyEntriesAndHasEveryLaterTextInItsOwnWords) {
     const std::u16string englishExtra = ReadLanguageSideFile(kShipped, 0x409, "extra");

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/recorded_clock.h"
+#include "engine/clock_export_request.h"
 #include "panels/command_ids.h"
 #include "shell/activity_strip.h"
 #include "shell/clock_view.h"
@@ -116,13 +116,11 @@ TEST_F(CameraGrid, the_review_tools_work_on_the_grids_line) {
     std::ifstream in(tools.File("argv.txt"));
     std::vector<std::string> argv;
     for (std::string line; std::getline(in, line);) argv.push_back(line);
-    const auto clockAt = [](int64_t lineMs) {
-        return FormatClockIso8601(ClockFromRecorderStamp(kFirstStartMs), lineMs, ClockZone::Utc);
-    };
-    const std::vector<std::string> tail(argv.begin() + std::min<size_t>(2, argv.size()), argv.end());
-    EXPECT_EQ(tail, (std::vector<std::string>{"--to-mp4", QFileInfo(files[0]).absoluteFilePath().toStdString(),
-                                              QFileInfo(files[1]).absoluteFilePath().toStdString(), "--from-clock",
-                                              clockAt(startMs), "--to-clock", clockAt(endMs)}));
+    const auto clockAt = [](int64_t lineMs) { return ClockArgument(int64_t(kFirstStartMs) + lineMs); };
+    const std::vector<std::string> tail(argv.begin() + std::min<size_t>(1, argv.size()), argv.end());
+    EXPECT_EQ(tail, (std::vector<std::string>{"--to-mp4", "--from-clock", clockAt(startMs), "--to-clock",
+                                              clockAt(endMs), "--", QFileInfo(files[0]).absoluteFilePath().toStdString(),
+                                              QFileInfo(files[1]).absoluteFilePath().toStdString()}));
 
     panel.Command(ID_SNAPSHOT_TILES);
     size_t snapshots = 0;

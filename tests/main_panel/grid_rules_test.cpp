@@ -153,6 +153,12 @@ TEST(CameraRuns, FilesOfOneCameraThatFollowOnAreOneRunAndCamerasSideBySideAreNot
     EXPECT_EQ(Runs({Recorded("/d/ch01_20251210100000.rec", 0, 60), Recorded("/d/ch01_20251210100100.rec", 60, 60, 1920)}),
               (Runs_{{0}, {1}}))
         << "another picture size: the main stream beside the sub-stream";
+    // The end of summer time in the first file: two hours of footage, its clock set back an hour
+    // in the middle, so it ends at 11:00 on its clock, where the next file begins.
+    CameraFile setBack = Recorded("/d/ch01_20251210100000.rec", 0, 7200);
+    setBack.clock.jumps = {{3'600'000, -3'600'000}};
+    EXPECT_EQ(Runs({setBack, Recorded("/d/ch01_20251210110000.rec", 3600, 3600)}), (Runs_{{0, 1}}))
+        << "a file whose clock was set back is followed on from where its clock ends";
     CameraFile noClock = Recorded("/d/ch01_20251210100100.rec", 60, 60);
     noClock.clock = RecordedClock{};
     EXPECT_EQ(Runs({Recorded("/d/ch01_20251210100000.rec", 0, 60), noClock}), (Runs_{{0}, {1}})) << "no clock";

@@ -133,6 +133,16 @@ TEST(Converter, ArgumentsAreItsPathAndTheLanguageInDecimal) {
               (QStringList{"/x/Kadrel", "1031", "/v/c.rec", "--from", "1500", "--to", "4000"}));
 }
 
+// The grid's export of a stretch of recorded time: the converter without its window, the times in
+// UTC to the millisecond, the files after "--".
+TEST(Converter, AnExportByRecordedTimeGivesTheStretchThenTheFiles) {
+    const QStringList arguments = ClockExportConverterArguments(
+        QStringLiteral("/x/Kadrel"), {QStringLiteral("/v/ch01.rec"), QStringLiteral("/v/-ch02.rec")},
+        ClockStretch{1'765'360'800'000, 1'765'361'700'250}, QStringLiteral("/out"));
+    EXPECT_EQ(arguments, (QStringList{"/x/Kadrel", "--to-mp4", "--from-clock", "2025-12-10T10:00:00.000Z", "--to-clock",
+                                      "2025-12-10T10:15:00.250Z", "--out", "/out", "--", "/v/ch01.rec", "/v/-ch02.rec"}));
+}
+
 // Marks never cross: the later one set wins, and a lone mark runs to the file's end or from its start.
 TEST(ClipMarksRules, MarksNeverCrossAndALoneMarkReachesTheFilesEnd) {
     using Stretch = std::optional<std::pair<int64_t, int64_t>>;

@@ -123,7 +123,7 @@ TEST(MainPanelCommands, SpeedCodesAdvanceWithoutAFileButReachTheStatusBarOnlyWit
     panel.Command(ID_SLOWER);
     EXPECT_EQ(panel.m_nSpeed, 2);
     EXPECT_TRUE(panel.m_wndStatus.m_strText.isEmpty());
-    EXPECT_EQ(panel.m_wndStatus.m_nSpeed, 0);
+    EXPECT_TRUE(panel.m_wndStatus.m_strSpeedMark.isEmpty());
     panel.Command(ID_FASTER);
     EXPECT_EQ(panel.m_nSpeed, 3);
 }
@@ -207,7 +207,7 @@ TEST_F(PanelTest, SpeedReachesTheSessionAndStatusBarAndOutlivesTheFile) {
     TestPanel panel;
     panel.Drop(m_clip);
     panel.Command(ID_SLOWER);
-    EXPECT_EQ(panel.m_wndStatus.m_nSpeed, 2);
+    EXPECT_EQ(panel.m_wndStatus.m_strSpeedMark, QStringLiteral("X0.5    "));
     EXPECT_EQ(panel.m_wndStatus.m_wndText.GetWindowText(), QStringLiteral("X0.5    ") + m_clip);
     panel.Command(ID_STOP);
     panel.Command(ID_PLAY_PAUSE);
@@ -237,7 +237,7 @@ TEST_F(PanelTest, AFrameStepEndsTheSpeedMarkAndTheNextPressStartsFromNormal) {
         ASSERT_TRUE(WaitUntilPlaying(panel));
         for (platform::WParam command : c.commands) panel.Command(command);
         EXPECT_EQ(panel.m_nSpeed, c.speed) << c.commands.size() << " commands";
-        EXPECT_EQ(panel.m_wndStatus.m_nSpeed, c.speed);
+        EXPECT_EQ(panel.m_wndStatus.m_strSpeedMark, QString::fromLatin1(c.mark));
         EXPECT_EQ(panel.m_wndStatus.m_wndText.GetWindowText(), QString::fromLatin1(c.mark) + m_clip);
     }
 }

@@ -3,6 +3,7 @@
 // recorded time.
 
 #include <QApplication>
+#include <QComboBox>
 #include <QCursor>
 #include <QDialog>
 #include <QHelpEvent>
@@ -21,6 +22,7 @@
 #include "shell/clock_view.h"
 #include "shell/clock_zone_setting.h"
 #include "shell/full_screen_bar.h"
+#include "shell/go_to_dlg.h"
 #include "tests/main_panel/main_panel_test_support.h"
 #include "tests/support/fixtures.h"
 
@@ -231,6 +233,63 @@ TEST(ActivityStrip, shows_only_over_the_slider_and_only_with_a_file) {
     EXPECT_LT(strip.geometry().bottom(), slider.geometry().top());
     opened = false;
     EXPECT_TRUE(PumpUntil([&] { return !strip.isVisible(); }));
+}
+
+// A recording from 2025-12-10 10:00:05 UTC whose clock is set back an hour at position 1 s.
+RecordedClock SetBackAtOneSecond() {
+    RecordedClock clock{ClockKind::DateTime, 1'765'360'805'000};
+    clock.jumps = {{1000, -3'600'000}};
+    return clock;
+}
+
+class ShownInUtc : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("TZ", "UTC", 1);
+        tzset();
+        ASSERT_EQ(ShownClockZone(), ClockZone::Local);
+    }
+    void TearDown() override {
+        unsetenv("TZ");
+        tzset();
+    }
+};
+
+TEST_F(ShownInUtc, hovering_the_strip_at_a_clock_jump_tells_what_the_clock_was_set_from_and_to) {
+    StripContent content{true, {}, 3000, SetBackAtOneSecond()};
+    content.timeline.spans = {{TimelineSpanKind::ClockJump, 1000, 1000}};
+    EXPECT_EQ(StripHoverText(content, 101, 300).toStdString(),
+              "clock set back: 2025-12-10 10:00:06 \u2192 2025-12-10 09:00:06");
+    EXPECT_EQ(StripHoverText(content, 200, 300).toStdString(), "2025-12-10 09:00:07") << "away from the mark";
+    EXPECT_EQ(StripHoverText(content, 50, 300).toStdString(), "2025-12-10 10:00:05");
+}
+
+// The time occurs before the jump and again after it: the dialog lists both and goes to the one
+// chosen; a time that occurs once goes at once.
+TEST_F(ShownInUtc, the_go_to_dialog_names_both_moments_of_a_time_that_occurs_twice) {
+    const RecordedClock clock = SetBackAtOneSecond();
+    struct Case {
+        const char* text;
+        int choose;  // -1: no choice is offered
+        int64_t targetMs;
+    } cases[] = {{"10:00:05.5", 1, 3'600'500}, {"10:00:05.5", 0, 500}, {"09:00:07", -1, 2000}};
+    for (const Case& c : cases) {
+        CGoToDlg dialog(nullptr, clock, 0, 3'602'000);
+        dialog.findChild<QLineEdit*>("goToText")->setText(c.text);
+        auto* moments = dialog.findChild<QComboBox*>("goToMoments");
+        QMetaObject::invokeMethod(&dialog, "accept");
+        if (c.choose >= 0) {
+            ASSERT_FALSE(moments->isHidden()) << c.text << ": the moments are offered";
+            ASSERT_EQ(moments->count(), 2);
+            EXPECT_EQ(moments->itemText(0), GoToMomentText(clock, 500));
+            EXPECT_EQ(moments->itemText(1).toStdString(), "2025-12-10 10:00:05  (+1:00:00)");
+            EXPECT_EQ(dialog.result(), QDialog::Rejected) << "not yet gone";
+            moments->setCurrentIndex(c.choose);
+            QMetaObject::invokeMethod(&dialog, "accept");
+        }
+        EXPECT_EQ(dialog.result(), QDialog::Accepted) << c.text;
+        EXPECT_EQ(dialog.TargetMs(), c.targetMs) << c.text;
+    }
 }
 
 }  // namespace

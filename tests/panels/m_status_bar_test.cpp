@@ -1,5 +1,5 @@
-// The status bar: the text for each speed, its layout, the long-path ellipsis and the colours of
-// its text, and the commands its buttons send up.
+// The status bar: the speed mark before the file text, its layout, the long-path ellipsis and the
+// colours of its text, and the commands its buttons send up.
 
 #include <gtest/gtest.h>
 
@@ -14,18 +14,6 @@ using panes_test::PumpFor;
 using panes_test::PumpUntil;
 
 namespace {
-
-TEST(StatusBarText, SpeedMarksAreSpelledWithTheirBlanks) {
-    const QString path = QStringLiteral("/rec/a.avi");
-    EXPECT_EQ(StatusBarText(0, path), path);
-    EXPECT_EQ(StatusBarText(1, path), "X0.25     /rec/a.avi");
-    EXPECT_EQ(StatusBarText(2, path), "X0.5    /rec/a.avi");
-    EXPECT_EQ(StatusBarText(3, path), "X2    /rec/a.avi");
-    EXPECT_EQ(StatusBarText(4, path), "X4    /rec/a.avi");
-    EXPECT_EQ(StatusBarText(2, QString()), "X0.5    ");
-    EXPECT_FALSE(StatusBarText(5, path).has_value());
-    EXPECT_FALSE(StatusBarText(-1, path).has_value());
-}
 
 TEST(StatusBarLayout, ButtonsAt88And50FromTheRightOnceWiderThan560) {
     EXPECT_FALSE(ComputeStatusBarLayout(560, 38).has_value());
@@ -49,16 +37,13 @@ protected:
 };
 
 TEST_F(StatusBar, TheLastOfFileNameAndSpeedDecidesWhatShows) {
-    bar.SetSpeedLabel(2);
+    bar.SetSpeedLabel("X0.5    ");
     EXPECT_EQ(bar.m_wndText.GetWindowText(), "X0.5    ");
     bar.SetFileName("/rec/a.avi");
     EXPECT_EQ(bar.m_wndText.GetWindowText(), "/rec/a.avi");  // the mark goes until the next speed
-    bar.SetSpeedLabel(1);
+    bar.SetSpeedLabel("X0.25     ");
     EXPECT_EQ(bar.m_wndText.GetWindowText(), "X0.25     /rec/a.avi");
-    bar.SetSpeedLabel(9);
-    EXPECT_EQ(bar.m_nSpeed, 9);
-    EXPECT_EQ(bar.m_wndText.GetWindowText(), "X0.25     /rec/a.avi");
-    bar.SetSpeedLabel(0);
+    bar.SetSpeedLabel(QString());
     EXPECT_EQ(bar.m_wndText.GetWindowText(), "/rec/a.avi");
 }
 

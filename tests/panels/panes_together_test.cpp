@@ -63,7 +63,7 @@ TEST(PanesTogether, EachPanePaintsItsOwnPlace) {
     list.PostMessage(WM_COMMAND, ID_PLAYLIST_ADD_FOLDER, 0);
     ASSERT_TRUE(PumpUntil([&] { return list.m_listFiles.GetCount() == 3; }));
     status.SetFileName(rec.path() + "/cam1-0800.avi");
-    status.SetSpeedLabel(3);
+    status.SetSpeedLabel("X2    ");
     ctrl.m_sliderSeek.m_nMax = 3600000;
     ctrl.m_sliderSeek.SetPos(1234000);
     ctrl.SetVolume(40000);

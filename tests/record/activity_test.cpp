@@ -1,8 +1,8 @@
 // Activity found from frame sizes alone, on scenes made for it: a still textured picture with
 // sensor noise, and a textured object moving through it at known times. The stretches found lie
 // within a second of the movement, for recordings (from the indexer's walk) and for containers
-// (from a packet pass), with key frames every 1 to 10 s; noise alone is quiet; gaps and damage
-// are marked where they are.
+// (from a packet pass), with key frames every 1 to 10 s and at a frame rate that changes; noise
+// alone is quiet; gaps and damage are marked where they are.
 
 #include <gtest/gtest.h>
 
@@ -51,6 +51,23 @@ protected:
              "lavfi", "-i", "testsrc2=s=64x64:r=25:d=20", "-filter_complex", graph, "-c:v", "libx264", "-preset",
              "veryfast", "-bf", "0", "-crf", "23", "-g", std::to_string(keyFrameInterval), "-pix_fmt", "yuv420p",
              path});
+        return status == 0 ? path : "";
+    }
+
+    // 40 s of the texture with noise from a camera whose night mode drops to 5 pictures a second
+    // from 6 to 16 s and from 26 s on; the test picture crosses it from 32 to 35 s when moving.
+    // A fixed quantiser, as quality-driven camera encoders use, and no look-ahead, as a camera
+    // encodes.
+    std::string NightModeScene(const std::string& name, bool moving) {
+        const std::string path = dir.File(name + ".mp4");
+        const std::string graph = std::string("[0]noise=alls=6:allf=t[bg];[bg][1]overlay=x='mod(t*90,256)':y=90:enable='") +
+                                  (moving ? "between(t,32,35)" : "0") +
+                                  "',select='if(between(t,6,16)+between(t,26,40),not(mod(n,5)),1)'";
+        const int status = fixtures::RunProgram(
+            {"ffmpeg", "-v", "error", "-y", "-loop", "1", "-framerate", "25", "-t", "40", "-i", Texture(), "-f",
+             "lavfi", "-i", "testsrc2=s=64x64:r=25:d=40", "-filter_complex", graph, "-fps_mode", "vfr", "-c:v",
+             "libx264", "-preset", "veryfast", "-tune", "zerolatency", "-bf", "0", "-qp", "28", "-force_key_frames",
+             "expr:gte(t,n_forced*2)", "-pix_fmt", "yuv420p", path});
         return status == 0 ? path : "";
     }
 
@@ -107,6 +124,30 @@ TEST_F(ActivityTest, a_still_scene_with_strong_noise_is_quiet) {
     const ActivityTimeline timeline = FindActivity(clip.c_str(), 30'000);
     EXPECT_TRUE(timeline.complete);
     EXPECT_TRUE(SpansOf(timeline, TimelineSpanKind::Activity).empty());
+}
+
+// A still scene stays still at 5 pictures a second early in the file and late in it, and back at
+// 25; movement at 5 pictures a second is found.
+TEST_F(ActivityTest, a_night_mode_frame_rate_is_no_movement_in_any_part_of_a_file) {
+    const struct {
+        const char* name;
+        bool moving;
+        std::vector<Movement> expected;
+    } cases[] = {
+        {"night_mode_still", false, {}},
+        {"night_mode_moving", true, {{32'000, 35'000}}},
+    };
+    for (const auto& c : cases) {
+        const std::string clip = NightModeScene(c.name, c.moving);
+        ASSERT_FALSE(clip.empty());
+        const std::string recording = AsRecording(clip, std::string(c.name) + ".rec");
+        ASSERT_FALSE(recording.empty());
+        for (const std::string& file : {clip, recording}) {
+            const ActivityTimeline timeline = FindActivity(file.c_str(), 30'000);
+            EXPECT_TRUE(timeline.complete) << file;
+            ExpectNear(SpansOf(timeline, TimelineSpanKind::Activity), c.expected, file);
+        }
+    }
 }
 
 // The recorder stopped for 3.5 s, and a stretch was overwritten with zeroes later: both are

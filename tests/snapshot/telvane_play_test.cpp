@@ -165,4 +165,35 @@ TEST_F(TelvanePlayTest, a_snapshot_carries_its_recorded_time_and_source_in_exif)
     EXPECT_EQ(ExifText(data.get(), EXIF_IFD_EXIF, EXIF_TAG_OFFSET_TIME_ORIGINAL), "+01:00");
 }
 
+// A recorder's clock set back an hour after the first second: the file plays its footage to the
+// end, its last position there, and --activity marks the jump with the times it was set from and to.
+TEST_F(TelvanePlayTest, a_recording_whose_clock_was_set_back_plays_to_its_end_and_lists_the_jump) {
+    const std::string clip = SilentClip(3.0);
+    ASSERT_FALSE(clip.empty());
+    fixtures::RecordingOptions options;
+    options.startMs = 1'765'360'805'000;  // 2025-12-10 10:00:05 UTC
+    options.audio = "none";
+    options.writerArguments = {"--clock-step", "1000:-3600000"};
+    const std::string recording = fixtures::MakeRecording(dir, clip, "set-back.rec", options);
+    ASSERT_FALSE(recording.empty());
+
+    const std::string log = dir.File("play.log");
+    ASSERT_EQ(fixtures::RunProgram({PlayerPath(), recording}, log), 0) << ReadText(log);
+    std::map<std::string, std::string> report = ReadReport(log);
+    EXPECT_EQ(report["ended_by"], "end_of_file") << ReadText(log);
+    const long long duration = std::atoll(report["duration_ms"].c_str());
+    const long long final = std::atoll(report["final_position_ms"].c_str());
+    EXPECT_NEAR(double(duration), 3000.0, 200.0) << ReadText(log);
+    EXPECT_NEAR(double(final), double(duration), 200.0) << ReadText(log);
+
+    setenv("TZ", "UTC", 1);
+    const std::string listing = dir.File("activity.log");
+    const int status = fixtures::RunProgram({PlayerPath(), "--activity", recording}, listing);
+    unsetenv("TZ");
+    ASSERT_EQ(status, 0) << ReadText(listing);
+    EXPECT_NE(ReadText(listing).find("clock_set_back: 1000-1000 2025-12-10T10:00:06.000Z - 2025-12-10T09:00:06.000Z"),
+              std::string::npos)
+        << ReadText(listing);
+}
+
 }  // namespace

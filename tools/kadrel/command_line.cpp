@@ -4,7 +4,9 @@
 #include <ostream>
 #include <system_error>
 
+#include "engine/convert/clock_export.h"
 #include "engine/convert/record_converter.h"
+#include "engine/recorded_clock.h"
 
 namespace {
 
@@ -54,16 +56,58 @@ struct StretchOptions {
     }
 };
 
+constexpr char kClockForm[] = "a date and time such as 2025-12-10T02:10:00, or with its zone 2025-12-10T02:10:00+01:00";
+
+// The recorded-time options: "--from-clock TIME" and "--to-clock TIME" go together. Times that are
+// not understood, or that name no stretch, end the program with kExitSomeFailed.
+struct ClockOptions {
+    std::optional<int64_t> fromEpochMs, toEpochMs;
+
+    bool Take(const std::vector<std::string>& arguments, size_t* i, KadrelArguments* parsed) {
+        const std::string& option = arguments[*i];
+        if (option != kFromClockOption && option != kToClockOption) return false;
+        if (*i + 1 >= arguments.size()) {
+            parsed->error = option + " needs a time: " + kClockForm;
+            return true;
+        }
+        const std::string& text = arguments[++*i];
+        int64_t epochMs = 0;
+        if (!ParseClockMoment(text, ClockZone::Local, &epochMs)) {
+            parsed->error = option + ": \"" + text + "\" is not " + kClockForm;
+            parsed->wrongStatus = kExitSomeFailed;
+            return true;
+        }
+        (option == kFromClockOption ? fromEpochMs : toEpochMs) = epochMs;
+        return true;
+    }
+
+    void Finish(KadrelArguments* parsed) const {
+        if (!fromEpochMs && !toEpochMs) return;
+        if (!fromEpochMs || !toEpochMs) {
+            parsed->error = std::string(kFromClockOption) + " and " + kToClockOption + " go together";
+        } else if (parsed->stretch) {
+            parsed->error = "a stretch is given either in ms (--from, --to) or in recorded time, not both";
+        } else if (*toEpochMs <= *fromEpochMs) {
+            parsed->error = std::string(kToClockOption) + " " + ClockArgument(*toEpochMs) + " is not after " +
+                            kFromClockOption + " " + ClockArgument(*fromEpochMs);
+            parsed->wrongStatus = kExitSomeFailed;
+        } else {
+            parsed->clockStretch = ClockStretch{*fromEpochMs, *toEpochMs};
+        }
+    }
+};
+
 KadrelArguments ParseConvert(const std::vector<std::string>& arguments) {
     KadrelArguments parsed;
     parsed.mode = KadrelArguments::Mode::kConvert;
     StretchOptions stretch;
+    ClockOptions clock;
     bool optionsEnded = false;
     for (size_t i = 2; i < arguments.size() && parsed.error.empty(); ++i) {
         const std::string& argument = arguments[i];
         if (!optionsEnded && argument == "--") {
             optionsEnded = true;
-        } else if (!optionsEnded && stretch.Take(arguments, &i, &parsed.error)) {
+        } else if (!optionsEnded && (stretch.Take(arguments, &i, &parsed.error) || clock.Take(arguments, &i, &parsed))) {
             continue;
         } else if (!optionsEnded && argument == "--out") {
             if (i + 1 >= arguments.size() || arguments[i + 1].empty()) {
@@ -79,6 +123,7 @@ KadrelArguments ParseConvert(const std::vector<std::string>& arguments) {
         }
     }
     if (parsed.error.empty()) stretch.Finish(&parsed);
+    if (parsed.error.empty()) clock.Finish(&parsed);
     if (parsed.error.empty() && parsed.recordings.empty()) parsed.error = "no recording given";
     if (!parsed.error.empty()) parsed.mode = KadrelArguments::Mode::kWrong;
     return parsed;
@@ -107,6 +152,7 @@ bool MakeFolder(const std::string& folder, std::ostream& out) {
 
 const char* KadrelUsage() {
     return "usage: Kadrel --to-mp4 RECORDING... [--from MS --to MS] [--out DIR]\n"
+           "       Kadrel --to-mp4 FILE... --from-clock TIME --to-clock TIME [--out DIR]\n"
            "       Kadrel [LANGUAGE-ID] [RECORDING... [--from MS --to MS]]\n"
            "Converts recordings (and mp4, mkv or avi files) to MP4 files: the pictures are copied,\n"
            "the sound becomes AAC.\n"
@@ -115,6 +161,15 @@ const char* KadrelUsage() {
            "  --from MS --to MS\n"
            "                just that stretch, in ms from the start: from the key picture at or\n"
            "                before MS to the last picture at or before the end\n"
+           "  --from-clock TIME --to-clock TIME\n"
+           "                just what was recorded in that stretch of the recorders' clocks, one MP4\n"
+           "                per camera (a camera's files that follow on from each other are joined),\n"
+           "                named after the camera and TIME: from the key picture at or before the\n"
+           "                start to the last picture at or before the end. TIME is ISO 8601, such\n"
+           "                as 2025-12-10T02:10:00 (local time) or 2025-12-10T01:10:00Z or\n"
+           "                2025-12-10T02:10:00+01:00. Files with nothing recorded in the stretch, or\n"
+           "                no date on their clock, are named and skipped; exit status 1 when no\n"
+           "                file has anything in it, or the times are wrong, and nothing is written\n"
            "  --out DIR     write the MP4 files into DIR (made when missing) instead of next to\n"
            "                each recording\n"
            "  LANGUAGE-ID   the window's language, a decimal language identifier (1031 German,\n"
@@ -140,6 +195,7 @@ KadrelArguments ParseKadrelArguments(const std::vector<std::string>& arguments) 
 }
 
 int RunCommandLineConversions(const KadrelArguments& arguments, std::ostream& out, bool interactive) {
+    if (arguments.clockStretch) return RunClockExport(arguments, out, interactive);
     if (!arguments.outputFolder.empty() && !MakeFolder(arguments.outputFolder, out)) return kExitSomeFailed;
     const size_t count = arguments.recordings.size();
     size_t failed = 0;
@@ -163,4 +219,74 @@ int RunCommandLineConversions(const KadrelArguments& arguments, std::ostream& ou
     }
     out << (count - failed) << " of " << count << " converted\n" << std::flush;
     return failed == 0 ? kExitConverted : kExitSomeFailed;
+}
+
+namespace {
+
+std::string LocalClockText(int64_t epochMs) {
+    return FormatClockIso8601(RecordedClock{ClockKind::DateTime, epochMs}, 0, ClockZone::Local);
+}
+
+std::string NamesOf(const std::vector<std::string>& paths) {
+    std::string names;
+    for (const std::string& path : paths) names += (names.empty() ? "" : " + ") + NameOf(path);
+    return names;
+}
+
+void ReportSkip(const std::string& path, ClockSkip reason, std::ostream& out) {
+    out << NameOf(path) << ": skipped, " << ClockSkipText(reason) << "\n";
+}
+
+// One camera's MP4s: a line each. Counts what was written, failed and found empty after all.
+struct ClockTally {
+    size_t written = 0, failed = 0, skipped = 0;
+};
+
+void ExportOneCamera(const ClockExportCamera& camera, const KadrelArguments& arguments, const std::string& prefix,
+                     bool interactive, std::ostream& out, ClockTally* tally) {
+    if (!interactive) out << prefix << ": exporting\n" << std::flush;
+    auto progress = [&](double fraction) {
+        if (interactive) out << "\r" << prefix << " " << int(fraction * 100) << "%" << std::flush;
+    };
+    const std::vector<ClockExportResult> results =
+        CClockExporter().ExportCamera(camera, arguments.clockStretch->fromEpochMs, arguments.outputFolder, progress);
+    if (interactive) out << "\r";
+    for (const ClockExportResult& exported : results) {
+        const ConvertResult& result = exported.result;
+        if (result.status == ConvertStatus::kOk) {
+            ++tally->written;
+            out << prefix << ": " << NamesOf(exported.sources) << " -> " << result.outputPath << "\n";
+        } else if (result.status == ConvertStatus::kNoPictures) {
+            tally->skipped += exported.sources.size();
+            for (const std::string& source : exported.sources) ReportSkip(source, ClockSkip::kNothingInStretch, out);
+        } else {
+            ++tally->failed;
+            out << prefix << ": " << NamesOf(exported.sources) << ": " << ConvertStatusText(result.status);
+            if (!result.detail.empty()) out << " (" << result.detail << ")";
+            out << "\n";
+        }
+    }
+}
+
+}  // namespace
+
+int RunClockExport(const KadrelArguments& arguments, std::ostream& out, bool interactive) {
+    const ClockStretch& stretch = *arguments.clockStretch;
+    const ClockExportPlan plan = PlanClockExport(ReadClockExportFiles(arguments.recordings), stretch);
+    for (const auto& [path, reason] : plan.skipped) ReportSkip(path, reason, out);
+    const std::string stretchText = LocalClockText(stretch.fromEpochMs) + " to " + LocalClockText(stretch.toEpochMs);
+    if (plan.cameras.empty()) {
+        out << "nothing was recorded from " << stretchText << " in any of the files: nothing written\n" << std::flush;
+        return kExitSomeFailed;
+    }
+    if (!arguments.outputFolder.empty() && !MakeFolder(arguments.outputFolder, out)) return kExitSomeFailed;
+    ClockTally tally;
+    for (size_t i = 0; i < plan.cameras.size(); ++i) {
+        const ClockExportCamera& camera = plan.cameras[i];
+        ExportOneCamera(camera, arguments, Counter(i, plan.cameras.size()) + camera.name, interactive, out, &tally);
+    }
+    out << tally.written << " MP4 file" << (tally.written == 1 ? "" : "s") << " written from " << stretchText << ", "
+        << plan.skipped.size() + tally.skipped << " skipped, " << tally.failed << " failed\n"
+        << std::flush;
+    return tally.failed == 0 && tally.written > 0 ? kExitConverted : kExitSomeFailed;
 }

@@ -50,7 +50,10 @@ int main(int argc, char** argv) {
     const KadrelArguments arguments = ParseKadrelArguments(std::vector<std::string>(argv, argv + argc));
     switch (arguments.mode) {
         case KadrelArguments::Mode::kHelp: std::cout << KadrelUsage(); return kExitConverted;
-        case KadrelArguments::Mode::kWrong: std::cerr << "Kadrel: " << arguments.error << "\n" << KadrelUsage(); return kExitUsage;
+        case KadrelArguments::Mode::kWrong:
+            std::cerr << "Kadrel: " << arguments.error << "\n";
+            if (arguments.wrongStatus == kExitUsage) std::cerr << KadrelUsage();
+            return arguments.wrongStatus;
         case KadrelArguments::Mode::kConvert: return RunCommandLineConversions(arguments, std::cout, ::isatty(STDOUT_FILENO));
         case KadrelArguments::Mode::kWindow: break;
     }

@@ -1,7 +1,8 @@
 // telvane-record-writer: writes a recording file from any input FFmpeg reads. Video becomes H.264
 // or HEVC Annex B (key frames kind 1, others kind 2), audio G.711 or AAC with ADTS (kind 0), and
-// every frame is stamped with wall-clock milliseconds counted from the chosen start time. In real
-// time the file grows under its own name, frame by frame, at the pace the stamps give.
+// every frame is stamped with wall-clock milliseconds counted from the chosen start time, on a
+// clock that may be set while it records. In real time the file grows under its own name, frame
+// by frame, at the pace of the input.
 
 #include <algorithm>
 #include <chrono>
@@ -120,8 +121,9 @@ int Run(const WriterOptions& options) {
     FrameSink store = [&](const EncodedFrame& frame) {
         int64_t sinceStartMs = frame.inputMs - inputStartMs;
         if (frame.kind != record_format::kKindAudio && sinceStartMs < 0) sinceStartMs = 0;
-        const int64_t stampMs = std::max<int64_t>(0, int64_t(startMs) + sinceStartMs);
-        if (options.realTime) pacer.WaitUntilDue(uint64_t(stampMs));
+        const int64_t stampMs = std::max<int64_t>(0, SteppedStampMs(startMs, sinceStartMs, options.clockSteps));
+        // A recorder writes at the pace of time passing, whatever its clock is set to.
+        if (options.realTime) pacer.WaitUntilDue(uint64_t(std::max<int64_t>(0, int64_t(startMs) + sinceStartMs)));
         return sink.WriteFrame(frame.kind, uint64_t(stampMs), frame.data, uint32_t(frame.size));
     };
 

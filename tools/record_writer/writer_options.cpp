@@ -32,7 +32,30 @@ bool ParseAudio(const std::string& name, AudioTarget* audio) {
     return true;
 }
 
+// "AT:STEP", AT ms since the first frame, STEP signed ms.
+bool ParseClockStep(const char* text, ClockStep* step) {
+    if (!text) return false;
+    const char* colon = std::strchr(text, ':');
+    if (!colon) return false;
+    uint64_t at = 0;
+    if (!ParseUnsigned(std::string(text, colon).c_str(), INT64_MAX, &at)) return false;
+    const char* magnitude = colon[1] == '-' || colon[1] == '+' ? colon + 2 : colon + 1;
+    uint64_t size = 0;
+    if (!ParseUnsigned(magnitude, INT64_MAX / 2, &size)) return false;
+    step->atMs = at;
+    step->stepMs = colon[1] == '-' ? -int64_t(size) : int64_t(size);
+    return true;
+}
+
 }  // namespace
+
+int64_t SteppedStampMs(uint64_t startMs, int64_t sinceStartMs, const std::vector<ClockStep>& steps) {
+    int64_t stampMs = int64_t(startMs) + sinceStartMs;
+    for (const ClockStep& step : steps) {
+        if (sinceStartMs >= int64_t(step.atMs)) stampMs += step.stepMs;
+    }
+    return stampMs;
+}
 
 const char* WriterUsage() {
     return "usage: telvane-record-writer [options] INPUT OUTPUT\n"
@@ -41,6 +64,9 @@ const char* WriterUsage() {
            "  --audio mulaw|alaw|aac|none  audio codec (default mulaw; none when INPUT has no audio)\n"
            "  --start-ms MS                wall-clock milliseconds since 1970 of the first frame\n"
            "                               (default: now)\n"
+           "  --clock-step AT:STEP         the recorder's clock is set while it records: frames\n"
+           "                               from AT ms after the first on are stamped STEP ms off\n"
+           "                               (-3600000: set back an hour); may be given again\n"
            "  --gop FRAMES                 key frame interval when re-encoding (default 25)\n"
            "  --aac-rate HZ                sample rate of AAC audio (default 16000)\n"
            "  --aac-channels 1|2           channels of AAC audio (default 2; cameras often write 1)\n"
@@ -70,6 +96,10 @@ bool ParseWriterOptions(int argc, char** argv, WriterOptions* options, std::stri
             ok = ParseUnsigned(value(), UINT64_MAX / 2, &number);
             options->startMs = number;
             options->startGiven = true;
+        } else if (arg == "--clock-step") {
+            ClockStep step;
+            ok = ParseClockStep(value(), &step);
+            options->clockSteps.push_back(step);
         } else if (arg == "--gop") {
             ok = ParseUnsigned(value(), 10000, &number) && number > 0;
             options->gopFrames = int(number);

@@ -27,11 +27,13 @@ const char* SpanName(TimelineSpanKind kind) {
         case TimelineSpanKind::Activity: return "activity";
         case TimelineSpanKind::Gap: return "gap";
         case TimelineSpanKind::Damage: return "damage";
+        case TimelineSpanKind::ClockJump: return "clock_set_back";
     }
     return "";
 }
 
 // One line per stretch, "activity: START_MS-END_MS" in ms from the start, then its clock times.
+// The clock is read from the start of the file, so a long file's later jumps are not in it.
 int ListActivity(const std::string& file) {
     constexpr uint32_t kIndexWaitMs = 10 * 60 * 1000;
     const ActivityTimeline timeline = FindActivity(file.c_str(), kIndexWaitMs);
@@ -43,8 +45,10 @@ int ListActivity(const std::string& file) {
     for (const TimelineSpan& span : timeline.spans) {
         std::printf("%s: %lld-%lld", SpanName(span.kind), static_cast<long long>(span.startMs),
                     static_cast<long long>(span.endMs));
+        // A clock set back: from what it showed to what it was set to, at one place.
+        const RecordedClock from = span.kind == TimelineSpanKind::ClockJump ? clock.WithoutJumpAt(span.startMs) : clock;
         if (clock.IsKnown()) {
-            std::printf(" %s - %s", FormatClockIso8601(clock, span.startMs, ClockZone::Local).c_str(),
+            std::printf(" %s - %s", FormatClockIso8601(from, span.startMs, ClockZone::Local).c_str(),
                         FormatClockIso8601(clock, span.endMs, ClockZone::Local).c_str());
         }
         std::printf("\n");
