@@ -17,6 +17,12 @@
 // not close in by its pace (its sound is too far from the reference's, or it cannot keep up) is
 // sent to that moment by a seek: a slow tile loses pictures, not its place.
 //
+// The rules of all this are functions of plain values (grid_rules.h): the controller observes its
+// sessions, asks the rules what the grid's moment is and what each tile does next, and does it.
+// Each camera's run of files and the session playing one are a CCameraTile (camera_tile.h); what
+// the pane shows of each tile is brought up to date by CGridPaneUpdates (grid_pane_updates.h), and
+// the figures for benchmarks are kept by CGridFigures (grid_figures.h).
+//
 // Threads: everything on the user-interface thread, except GetDuration and GetPosition, which read
 // atomics and may be called from the main panel's position thread.
 
@@ -34,7 +40,11 @@
 #include "engine/player_core.h"
 #include "panels/grid_pane.h"
 #include "shell/camera_runs.h"
+#include "shell/camera_tile.h"
 #include "shell/grid_clock.h"
+#include "shell/grid_figures.h"
+#include "shell/grid_pane_updates.h"
+#include "shell/grid_rules.h"
 #include "shell/playback_view.h"
 
 class CGridController : public QObject, public CPlaybackView {
@@ -51,7 +61,7 @@ public:
     // Stops every session and removes the grid from the video pane.
     void Close();
     bool IsOpen() const { return !m_tiles.empty(); }
-    bool IsPlaying() const override { return m_bPlaying; }
+    bool IsPlaying() const override { return m_grid.playing; }
 
     void Play() override;
     void Pause() override;
@@ -77,7 +87,7 @@ public:
     // The picture tile `index` shows now as a JPEG at path; false for a tile without footage.
     bool TakeSnapshot(int index, const char* path) override;
     // The largest distance between two tiles with footage, ms, at the last look; for diagnostics.
-    int64_t LastSkewMs() const { return m_nLastSkewMs; }
+    int64_t LastSkewMs() const { return m_figures.LastSkewMs(); }
     // What the last grid opened did, for benchmarks: pictures each tile showed and the pictures its
     // file held for the stretches it played in step, and the tiles' distances from each other.
     void ReportFigures(std::FILE* out);
@@ -106,36 +116,29 @@ private:
 
     QStringList OpenTiles(const std::vector<std::vector<CameraFile>>& cameras, QStringList* failures);
     void LayLine();
-    bool OpenSession(Tile& tile, int index);
+    bool OpenSession(Tile& tile);
     void FollowRun(Tile& tile, int64_t gridMs);
     void OpenRunFile(Tile& tile, int runIndex);
     void OnTileSelected(int index);
     void TellSelectedFile();
+    // The tiles' states as the grid's rules (grid_rules.h) take them, as last observed.
+    std::vector<TileState> States() const;
+    void ObserveTiles();
     void Look();
     int64_t GridMomentNow(uint64_t nowMs);
     int64_t PassSharedGap(int64_t gridMs, uint64_t nowMs);
-    int64_t WallMomentAt(uint64_t nowMs) const;
-    Tile* ReferenceTile(uint64_t nowMs);
-    bool AwaitsLanding(const Tile** underWay) const;
-    bool EveryTileLanded(int64_t gridMs) const;
     void KeepTileInStep(Tile& tile, int64_t gridMs, uint64_t nowMs);
     void StartTile(Tile& tile, int64_t gridMs, uint64_t nowMs);
+    void TakePendingSeek(Tile& tile, uint64_t nowMs);
+    void NoteSeekShown(Tile& tile, uint64_t nowMs);
+    void AimTile(Tile& tile, uint64_t nowMs);
+    void HearOwnSound(Tile& tile);
     void HoldTile(Tile& tile);
-    void GatherAtPause(Tile& tile);
-    void KeepInPlace(Tile& tile, int64_t gridMs, uint64_t nowMs);
-    void SendToGridMoment(Tile& tile, int64_t gridMs);
-    void HearInStep(Tile& tile);
-    void AimAtReference(Tile& tile, uint64_t nowMs);
-    const Tile* PaceReference(uint64_t nowMs);
-    bool SeekHasShown(const Tile& tile, uint64_t nowMs) const;
-    void ShowTile(int index, const Tile& tile, int64_t gridMs);
-    void NoteSkew(int64_t gridMs, uint64_t nowMs);
-    void CountSkewOfSettledTiles(int64_t gridMs, uint64_t nowMs);
+    void SendTo(Tile& tile, int64_t fileMs);
+    void SendBack(Tile& tile, int64_t gridMs, int64_t fileMs);
+    void ShowTile(const Tile& tile, int64_t gridMs);
     void WatchPictureDrops(Tile& tile, int64_t gridMs, uint64_t nowMs);
-    bool TileSettled(const Tile& tile, uint64_t nowMs) const;
     void KeepFiguresOfTiles();
-    void TellShownSize(int index, Tile& tile);
-    void Anchor(int64_t gridMs, uint64_t nowMs);
 
     platform::CWnd& m_videoPane;
     std::unique_ptr<CGridPane> m_pPane;
@@ -146,31 +149,11 @@ private:
     std::function<void(const QString&)> m_onSelectedFile;
     bool m_bEndReported = false;
 
-    bool m_bPlaying = false;
-    int m_nSpeed = 0;
-    // The grid's moment at m_nAnchorTickMs; the wall clock carries it on at the speed from there.
-    int64_t m_nAnchorMs = 0;
-    uint64_t m_nAnchorTickMs = 0;
-    // After a seek the tiles are landing: the wall clock carries the grid until they have.
-    bool m_bSettling = false;
-    // Until a tile is under way from where a seek or a start put it, the grid waits there.
-    bool m_bAwaitingLanding = false;
-    uint64_t m_nSettleEndMs = 0;
-    int64_t m_nLastSkewMs = 0;
+    // Playing, speed, anchor and settling, as the grid's rules take them.
+    GridState m_grid;
 
-    // The figures ReportFigures prints; per tile, kept when the grid closes.
-    struct Figures {
-        std::vector<int64_t> picturesShown;
-        std::vector<int64_t> picturesHeld;  // in the stretches watched for drops
-        std::vector<int> sentBack;          // seeks that put a tile back in its place
-        int64_t largestSkewMs = 0;
-        int skewLooks = 0;
-        int skewLooksBeyondInterval = 0;
-        int skewLooksBeyondTwoIntervals = 0;
-    };
-    Figures m_figures;
-    // Set by TELVANE_GRID_FULL_DECODE, to measure what decoding small pictures with less care saves.
-    const bool m_bFullDecode;
+    CGridFigures m_figures;
+    CGridPaneUpdates m_paneUpdates;
 
     std::atomic<int64_t> m_nLengthMs{0};
     std::atomic<int64_t> m_nPositionMs{0};

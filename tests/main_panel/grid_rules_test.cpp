@@ -1,11 +1,13 @@
-// The camera grid's arithmetic: where the tiles lie, how the recorders' clocks lay the files on
-// one line, and which files are one camera's.
+// The camera grid's arithmetic and rules: where the tiles lie, how the recorders' clocks lay the
+// files on one line, which files are one camera's, what the grid's moment is and what each tile
+// does next to keep in step with it.
 
 #include <gtest/gtest.h>
 
 #include "panels/grid_layout.h"
 #include "shell/camera_runs.h"
 #include "shell/grid_clock.h"
+#include "shell/grid_rules.h"
 
 namespace {
 
@@ -178,6 +180,318 @@ TEST(GridClock, ATileIsOutOfStepBeyondTwoPictureIntervals) {
     for (const Case c : {Case{1000, 3000, false}, Case{1080, 3000, false}, Case{920, 3000, false}, Case{1081, 3000, true},
                          Case{919, 3000, true}, Case{0, 5000, true}}) {
         EXPECT_EQ(TileOutOfStep(tile, c.filePositionMs, c.gridMs, 40), c.outOfStep) << c.filePositionMs << " at " << c.gridMs;
+    }
+}
+
+}  // namespace
+
+// What each tile of a playing grid does next, and the grid's moment, from the tiles' state.
+namespace {
+
+constexpr uint64_t kNow = 100'000;  // the tick of the look
+
+// A tile of a minute's file at the line's start, 25 pictures a second, playing with the grid for
+// the last five seconds, its last seek shown 300 ms after it was taken; it shows fileMs and its
+// sound is heard with that picture.
+TileState PlayingTile(int64_t fileMs) {
+    TileState tile;
+    tile.span = {0, 60'000};
+    tile.ended = false;
+    tile.shownMs = fileMs;
+    tile.positionMs = fileMs + 200;
+    tile.heardAudioMs = fileMs;
+    tile.running = true;
+    tile.runningSinceMs = kNow - 5'000;
+    tile.seek = {kNow - 5'000, fileMs - 5'000, true, 300, fileMs - 5'000};
+    return tile;
+}
+
+// Just sent to fileMs by a seek taken 100 ms ago; its pictures still show the old place.
+TileState LandingTile(int64_t fileMs, int64_t oldShownMs) {
+    TileState tile = PlayingTile(oldShownMs);
+    tile.runningSinceMs = kNow - 100;
+    tile.seek = {kNow - 100, fileMs, false, 300, -1};
+    return tile;
+}
+
+GridState PlayingGrid(int64_t anchorMs, uint64_t anchoredAgoMs = 100) {
+    GridState grid;
+    grid.playing = true;
+    grid.lengthMs = 60'000;
+    grid.anchorMs = anchorMs;
+    grid.anchorTickMs = kNow - anchoredAgoMs;
+    return grid;
+}
+
+template <typename Change>
+TileState With(TileState tile, Change change) {
+    change(tile);
+    return tile;
+}
+
+template <typename Change>
+GridState With(GridState grid, Change change) {
+    change(grid);
+    return grid;
+}
+
+const char* KindName(TileActionKind kind) {
+    switch (kind) {
+    case TileActionKind::Wait: return "Wait";
+    case TileActionKind::Seek: return "Seek";
+    case TileActionKind::Play: return "Play";
+    case TileActionKind::Pause: return "Pause";
+    case TileActionKind::Lead: return "Lead";
+    }
+    return "?";
+}
+
+}  // namespace
+
+void PrintTo(const TileAction& action, std::ostream* out) {
+    *out << KindName(action.kind) << "(target " << action.targetMs << " ms, lead " << action.leadMs << " ms)";
+}
+
+namespace {
+
+TEST(GridRules, TheGridsMomentIsASettledTilesOrTheWallClocksAndWaitsForALandingAfterASeek) {
+    const GridState settled = PlayingGrid(10'000);
+    const GridState afterSeek = SettlingAt(PlayingGrid(0), 20'000, kNow - 300);
+    struct Case {
+        const char* what;
+        GridState grid;
+        std::vector<TileState> tiles;
+        int selected;
+        int64_t momentMs;
+        bool settling;
+        bool awaitingLanding;
+    };
+    const Case cases[] = {
+        {"the selected tile, settled, leads: its picture's moment", settled, {PlayingTile(9'000), PlayingTile(10'020)}, 1,
+         10'020, false, false},
+        {"the first settled tile when the selected one is not", settled,
+         {PlayingTile(9'000), With(PlayingTile(10'020), [](TileState& t) { t.runningSinceMs = kNow - 500; })}, 1, 9'000,
+         false, false},
+        {"no tile settled: the wall clock carries the anchor on", settled,
+         {With(PlayingTile(9'000), [](TileState& t) { t.pendingSeekMs = 5'000; })}, 0, 10'100, false, false},
+        {"a quarter speed carries it a quarter as far", With(settled, [](GridState& g) { g.speedCode = 1; }), {}, 0,
+         10'025, false, false},
+        {"four times the speed, four times as far", With(settled, [](GridState& g) { g.speedCode = 4; }), {}, 0, 10'400,
+         false, false},
+        {"paused: the anchor", With(settled, [](GridState& g) { g.playing = false; }), {}, 0, 10'000, false, false},
+        {"landing not yet shown: the grid waits at the seek's moment", afterSeek, {LandingTile(20'000, 3'000)}, 0, 20'000,
+         true, true},
+        {"a tile under way from its landing: the grid runs from its sound", afterSeek,
+         {With(PlayingTile(20'080), [](TileState& t) {
+             t.seek.landedOnMs = 20'000;
+             t.heardAudioMs = 20'060;
+             t.runningSinceMs = kNow - 200;
+         })},
+         0, 20'060, false, false},
+        {"no tile has footage at the seek's moment: none is waited for", afterSeek,
+         {With(LandingTile(20'000, 3'000), [](TileState& t) { t.span = {30'000, 10'000}; })}, 0, 20'300, false, false},
+        {"landed, but settling while a tile is more than a second off: the wall clock", With(afterSeek, [](GridState& g) {
+             g.awaitingLanding = false;
+         }),
+         {PlayingTile(20'300), PlayingTile(18'000)}, 0, 20'300, true, false},
+        {"every tile landed within a second: the reference leads", With(afterSeek, [](GridState& g) {
+             g.awaitingLanding = false;
+         }),
+         {PlayingTile(20'250), PlayingTile(19'500)}, 0, 20'250, false, false},
+        {"the settle's end: the reference leads though a tile never landed",
+         With(afterSeek, [](GridState& g) { g.awaitingLanding = false; g.settleEndMs = kNow; }),
+         {PlayingTile(20'250), PlayingTile(18'000)}, 0, 20'250, false, false},
+    };
+    for (const Case& c : cases) {
+        const GridMoment moment = MomentNow(c.grid, c.tiles, c.selected, kNow);
+        EXPECT_EQ(moment.ms, c.momentMs) << c.what;
+        EXPECT_EQ(moment.grid.settling, c.settling) << c.what;
+        EXPECT_EQ(moment.grid.awaitingLanding, c.awaitingLanding) << c.what;
+        if (moment.grid.anchorTickMs == kNow) {
+            EXPECT_EQ(moment.grid.anchorMs, c.momentMs) << c.what << ": anchored there";
+        }
+    }
+}
+
+TEST(GridRules, ATileOutOfStepForThreeLooksIsSentToTheGridsMomentAndOneClosingInIsGivenLonger) {
+    const GridState grid = PlayingGrid(10'000);
+    const TileState late = PlayingTile(9'880);  // three picture intervals behind
+    struct Case {
+        const char* what;
+        TileState tile;
+        GridState grid;
+        TileAction action;
+        int looks;
+    };
+    const Case cases[] = {
+        {"in step: its looks out of step start again", With(PlayingTile(9'930), [](TileState& t) { t.outOfStepLooks = 2; }),
+         grid, TileAction::Wait(), 0},
+        {"three intervals late, a first look", late, grid, TileAction::Wait(), 1},
+        {"three intervals late and not closing in: to the moment and the last seek's time to show",
+         With(late, [](TileState& t) { t.outOfStepLooks = 2; }), grid, TileAction::Seek(10'300), 0},
+        {"ahead as much: sent back the same way", With(PlayingTile(10'120), [](TileState& t) { t.outOfStepLooks = 2; }), grid,
+         TileAction::Seek(10'300), 0},
+        {"at double speed aimed twice as far", With(late, [](TileState& t) { t.outOfStepLooks = 2; }),
+         With(grid, [](GridState& g) { g.speedCode = 3; }), TileAction::Seek(10'600), 0},
+        {"a last seek that took three seconds: aimed a second ahead at most",
+         With(late, [](TileState& t) { t.outOfStepLooks = 2; t.seek.tookMs = 3'000; }), grid, TileAction::Seek(11'000), 0},
+        {"near the file's end: to its end", With(late, [](TileState& t) { t.outOfStepLooks = 2; t.span.durationMs = 10'100; }),
+         grid, TileAction::Seek(10'100), 0},
+        {"paced to the reference within 500 ms: it closes in by its pace",
+         With(late, [](TileState& t) { t.outOfStepLooks = 2; t.pacedToReference = true; }), grid, TileAction::Wait(), 3},
+        {"paced, and still out of step after fifty looks",
+         With(late, [](TileState& t) { t.outOfStepLooks = 49; t.pacedToReference = true; }), grid, TileAction::Seek(10'300), 0},
+        {"its sound not yet heard since it landed, 120 ms off: it waits for it",
+         With(late, [](TileState& t) { t.outOfStepLooks = 2; t.heardAudioMs = -1; t.runningSinceMs = kNow - 1'000; }), grid,
+         TileAction::Wait(), 3},
+        {"its sound not heard for two seconds since it landed: sent",
+         With(late, [](TileState& t) { t.outOfStepLooks = 2; t.heardAudioMs = -1; t.runningSinceMs = kNow - 2'000; }), grid,
+         TileAction::Seek(10'300), 0},
+        {"its sound not yet heard, but 600 ms off: sent",
+         With(PlayingTile(9'400), [](TileState& t) { t.outOfStepLooks = 2; t.heardAudioMs = -1; t.runningSinceMs = kNow - 1'000; }),
+         grid, TileAction::Seek(10'300), 0},
+        {"landing not yet shown: it waits, not judged by the old place",
+         With(LandingTile(10'300, 3'000), [](TileState& t) { t.outOfStepLooks = 2; }), grid, TileAction::Wait(), 2},
+        {"a seek still to be taken: not judged", With(late, [](TileState& t) { t.outOfStepLooks = 2; t.pendingSeekMs = 10'000; }),
+         grid, TileAction::Wait(), 2},
+        {"the grid settling after a seek: not judged", With(late, [](TileState& t) { t.outOfStepLooks = 2; }),
+         With(grid, [](GridState& g) { g.settling = true; }), TileAction::Wait(), 2},
+        {"the grid paused: not judged", With(late, [](TileState& t) { t.outOfStepLooks = 2; }),
+         With(grid, [](GridState& g) { g.playing = false; }), TileAction::Wait(), 2},
+    };
+    for (const Case& c : cases) {
+        const TilePlace place = KeepInPlace(c.tile, c.grid, 10'000, kNow);
+        EXPECT_EQ(place.action, c.action) << c.what;
+        EXPECT_EQ(place.outOfStepLooks, c.looks) << c.what;
+    }
+}
+
+TEST(GridRules, ASilentTileAimsItsPicturesAtTheReferencesSoundWhenWithinHalfASecond) {
+    const GridState grid = PlayingGrid(10'000);
+    const TileState reference = PlayingTile(10'000);
+    struct Case {
+        const char* what;
+        TileState tile;
+        TileState reference;
+        bool isReference;
+        bool isHeard;
+        GridState grid;
+        TileAction action;
+        bool paced;
+    };
+    const Case cases[] = {
+        {"its sound 200 ms behind the reference's: paced, its pictures led 200 ms", PlayingTile(9'800), reference, false, false,
+         grid, TileAction::Lead(200), true},
+        {"200 ms ahead: led back", PlayingTile(10'200), reference, false, false, grid, TileAction::Lead(-200), true},
+        {"the reference's file starts later on the line", PlayingTile(9'800),
+         With(PlayingTile(9'000), [](TileState& t) { t.span.offsetMs = 1'000; }), false, false, grid, TileAction::Lead(200), true},
+        {"a lead within 4 ms of the one told: not told again",
+         With(PlayingTile(9'800), [](TileState& t) { t.toldLeadMs = 197; }), reference, false, false, grid, TileAction::Wait(),
+         true},
+        {"600 ms apart: not paced, back on its own sound, and left to a seek",
+         With(PlayingTile(9'400), [](TileState& t) { t.toldLeadMs = 450; }), reference, false, false, grid, TileAction::Lead(0),
+         false},
+        {"the reference's sound stalled behind its pictures: its pictures are followed, half a picture on",
+         PlayingTile(9'800), With(reference, [](TileState& t) { t.heardAudioMs = 9'500; }), false, false, grid,
+         TileAction::Lead(220), true},
+        {"the reference itself keeps to its own sound", reference, reference, true, true, grid, TileAction::Wait(), true},
+        {"the tile heard keeps to its own sound", With(PlayingTile(9'800), [](TileState& t) { t.toldLeadMs = 200; }), reference,
+         false, true, grid, TileAction::Lead(0), false},
+        {"its own sound not heard: nothing to aim from", With(PlayingTile(9'800), [](TileState& t) { t.heardAudioMs = -1; }),
+         reference, false, false, grid, TileAction::Wait(), false},
+        {"landing from a seek: not aimed", LandingTile(10'000, 9'800), reference, false, false, grid, TileAction::Wait(), false},
+        {"at another speed: every tile on its own sound", With(PlayingTile(9'800), [](TileState& t) { t.toldLeadMs = 200; }),
+         reference, false, false, With(grid, [](GridState& g) { g.speedCode = 3; }), TileAction::Lead(0), false},
+    };
+    for (const Case& c : cases) {
+        const TileAim aim = AimAtReference(c.tile, &c.reference, c.isReference, c.isHeard, c.grid);
+        EXPECT_EQ(aim.action, c.action) << c.what;
+        EXPECT_EQ(aim.pacedToReference, c.paced) << c.what;
+    }
+    EXPECT_EQ(AimAtReference(PlayingTile(9'800), nullptr, false, false, grid).action, TileAction::Wait()) << "no reference";
+}
+
+TEST(GridRules, ASeekHasShownWhenAPictureFromItsTargetOnIsShown) {
+    struct Case {
+        const char* what;
+        int64_t shownMs;
+        uint64_t sinceSeekMs;
+        int speedCode;
+        bool shown;
+    };
+    // Sought to 20 s.
+    for (const Case c : {Case{"nothing shown yet", -1, 100, 0, false}, Case{"the old place", 3'000, 100, 0, false},
+                         Case{"a picture before the target", 19'960, 100, 0, true}, Case{"further before", 19'959, 100, 0, false},
+                         Case{"played on since", 20'500, 500, 0, true}, Case{"further than it could play", 20'541, 500, 0, false},
+                         Case{"four times the speed plays four times as far", 22'000, 500, 4, true},
+                         Case{"eight seconds on: given up on", 3'000, 8'000, 0, true}}) {
+        TileState tile = LandingTile(20'000, 3'000);
+        tile.shownMs = c.shownMs;
+        tile.seek.takenAtMs = kNow - c.sinceSeekMs;
+        EXPECT_EQ(SeekHasShown(tile, c.speedCode, kNow), c.shown) << c.what;
+    }
+}
+
+TEST(GridRules, WhatATileDoesAsTheGridStartsPausesStepsAndHearsIt) {
+    const GridState grid = PlayingGrid(10'000);
+    const TileState idle = With(PlayingTile(10'000), [](TileState& t) { t.running = false; });
+    struct Case {
+        const char* what;
+        TileAction action;
+        TileAction expected;
+    };
+    const Case cases[] = {
+        {"no footage at the moment: held", FootageAction(PlayingTile(10'000), grid, 60'000), TileAction::Pause()},
+        {"its file ended: held", FootageAction(With(PlayingTile(10'000), [](TileState& t) { t.ended = true; }), grid, 10'000),
+         TileAction::Pause()},
+        {"footage and the grid plays: started", FootageAction(idle, grid, 10'000), TileAction::Play()},
+        {"already playing: goes on", FootageAction(PlayingTile(10'000), grid, 10'000), TileAction::Wait()},
+        {"the grid paused: stays", FootageAction(idle, With(grid, [](GridState& g) { g.playing = false; }), 10'000),
+         TileAction::Wait()},
+        {"started where it stands in step", StartAction(idle, 10'050), TileAction::Wait()},
+        {"started off its place: to the grid's moment", StartAction(idle, 12'000), TileAction::Seek(12'000)},
+        {"paused in step", GatherAtPause(PlayingTile(10'000), 10'040), TileAction::Wait()},
+        {"paused off the moment: gathered to it", GatherAtPause(PlayingTile(10'000), 10'200), TileAction::Seek(10'200)},
+        {"paused while landing from a seek aimed ahead: gathered", GatherAtPause(LandingTile(10'300, 10'000), 10'000),
+         TileAction::Seek(10'000)},
+        {"paused without footage: left", GatherAtPause(PlayingTile(10'000), 60'000), TileAction::Wait()},
+        {"heard, its pictures on its own sound already", HearInStep(PlayingTile(10'000), grid, 10'000), TileAction::Wait()},
+        {"heard, its pictures led a picture: back on its own sound",
+         HearInStep(With(PlayingTile(10'000), [](TileState& t) { t.toldLeadMs = 40; }), grid, 10'000), TileAction::Lead(0)},
+        {"heard, its pictures led 300 ms: its sound sent to the grid's moment",
+         HearInStep(With(PlayingTile(10'000), [](TileState& t) { t.toldLeadMs = 300; }), grid, 10'000),
+         TileAction::Seek(10'300)},
+        {"heard while paused: back on its own sound only",
+         HearInStep(With(PlayingTile(10'000), [](TileState& t) { t.toldLeadMs = 300; }),
+                    With(grid, [](GridState& g) { g.playing = false; }), 10'000),
+         TileAction::Lead(0)},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.action, c.expected) << c.what;
+
+    // Steps: a 25 and a 10 pictures a second tile, and one with no footage at 10 s.
+    const TileState fast = PlayingTile(10'000);
+    const TileState slow = With(PlayingTile(10'000), [](TileState& t) { t.pictureIntervalMs = 100; });
+    const TileState dark = With(PlayingTile(0), [](TileState& t) { t.span = {20'000, 1'000}; t.pictureIntervalMs = 10; });
+    EXPECT_EQ(StepIntervalMs({slow, fast, dark}, 10'000), 40) << "the shortest interval of the tiles with footage";
+    EXPECT_EQ(StepIntervalMs({dark}, 10'000), kDefaultPictureIntervalMs) << "none with footage";
+    EXPECT_TRUE(StepsTo(fast, 10'040, 40));
+    EXPECT_FALSE(StepsTo(slow, 10'040, 40)) << "keeps its picture until the grid nears its next one";
+    EXPECT_TRUE(StepsTo(With(slow, [](TileState& t) { t.shownMs = 9'960; }), 10'080, 40));
+    EXPECT_FALSE(StepsTo(dark, 10'040, 40));
+}
+
+TEST(GridRules, AFileReachedAtItsStartPlaysFromThereAndOneEnteredInItsMiddleSeeks) {
+    const GridTileSpan next{60'000, 60'000};
+    struct Case {
+        const char* what;
+        int64_t gridMs;
+        bool playing;
+        int64_t seekMs;
+    };
+    for (const Case c : {Case{"reached at its start", 60'020, true, -1}, Case{"two pictures in", 60'080, true, -1},
+                         Case{"in its middle", 90'000, true, 30'000}, Case{"paused at its start", 60'000, false, 0},
+                         Case{"paused just before it", 59'990, false, 0}}) {
+        EXPECT_EQ(EntrySeekMs(next, c.gridMs, c.playing, 40), c.seekMs) << c.what;
     }
 }
 
