@@ -9,11 +9,9 @@ namespace {
 // A tile's pictures are counted over stretches this long of playing in step at normal speed.
 constexpr int64_t kDropWatchMs = 2000;
 
-// Fewer pictures shown than the file holds for the stretch, beyond the jitter of where a stretch
-// begins and ends.
-bool PicturesDropped(int64_t shown, int64_t held) { return shown + std::max<int64_t>(2, held / 10) < held; }
-
 }  // namespace
+
+bool PicturesDropped(int64_t shown, int64_t held) { return shown + std::max<int64_t>(2, held / 10) < held; }
 
 void CGridFigures::Start(int tileCount) {
     const int64_t lastSkewMs = m_nLastSkewMs;

@@ -12,6 +12,10 @@
 
 #include "shell/grid_rules.h"
 
+// Fewer pictures shown than the file holds for a stretch, beyond the jitter of where a stretch
+// begins and ends: two pictures, or a tenth of those held.
+bool PicturesDropped(int64_t shown, int64_t held);
+
 class CGridFigures {
 public:
     // Starts the figures of a grid of tileCount tiles.

@@ -7,6 +7,7 @@
 #include "panels/grid_layout.h"
 #include "shell/camera_runs.h"
 #include "shell/grid_clock.h"
+#include "shell/grid_figures.h"
 #include "shell/grid_rules.h"
 
 namespace {
@@ -493,6 +494,20 @@ TEST(GridRules, AFileReachedAtItsStartPlaysFromThereAndOneEnteredInItsMiddleSeek
                          Case{"paused just before it", 59'990, false, 0}}) {
         EXPECT_EQ(EntrySeekMs(next, c.gridMs, c.playing, 40), c.seekMs) << c.what;
     }
+}
+
+// A tile drops pictures when it shows fewer than its file holds by more than where a stretch is cut
+// can explain: two pictures of a short stretch, a tenth of a long one.
+TEST(GridFigures, ATileDropsPicturesOnlyBeyondTheJitterOfTheStretchsEnds) {
+    const struct {
+        int64_t shown, held;
+        bool dropping;
+    } cases[] = {
+        {50, 50, false}, {48, 50, false}, {45, 50, false},  // a tenth of 50 is 5
+        {44, 50, true},  {8, 10, false},  {7, 10, true},    // below 20 held, two pictures
+        {0, 0, false},   {0, 3, true},    {60, 50, false},  // more shown than held: a seek's landing counted in
+    };
+    for (const auto& c : cases) EXPECT_EQ(PicturesDropped(c.shown, c.held), c.dropping) << c.shown << " of " << c.held;
 }
 
 }  // namespace
