@@ -5,6 +5,10 @@
 
 #include "engine/record/record_format.h"
 
+extern "C" {
+#include <libavcodec/packet.h>
+}
+
 using av_handles::PacketPtr;
 
 ConvertStatus RecordPacketSource::Open(const std::string& path) {
