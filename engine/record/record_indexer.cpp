@@ -201,8 +201,10 @@ void RecordIndexer::BackgroundWalk() {
     FrameWalker walker(m_view);
     if (m_walk.hasStamp) walker.MoveToKnown(m_walk.position, m_walk.stampMs);
     else walker.MoveTo(m_walk.position);
-    uint64_t sizeAtEnd = 0;
     for (;;) {
+        // Taken before the pass, not after it: bytes appended between the pass's last read and a
+        // look at the size afterwards would count as seen, and the walk would wait for more.
+        const uint64_t sizeBeforePass = m_view.Size();
         LocatedFrame frame;
         for (uint32_t count = 1; walker.Next(&frame); ++count) {
             Consume(frame);
@@ -211,10 +213,9 @@ void RecordIndexer::BackgroundWalk() {
         }
         MarkComplete();
         // At the end of the data: a recording still being written goes on growing.
-        sizeAtEnd = m_view.Size();
-        do {
+        while (m_view.Size() == sizeBeforePass) {
             if (m_stopEvent.Wait(kFollowPollMs)) return;
-        } while (m_view.Size() == sizeAtEnd);
+        }
     }
 }
 
