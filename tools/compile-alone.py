@@ -22,9 +22,12 @@ import sys
 from pathlib import Path
 
 ROOT = Path(__file__).resolve().parent.parent
-# The folders of our own code; the build folders' generated sources are not ours to check.
+# The folders of the code that other builds than ours compile (the release build, a package's,
+# the fuzz targets'); the build folders' generated sources are not ours to check. The tests and
+# benchmarks are built only by the test command's unity builds, where a missing include shows the
+# moment a new source changes a group; their syntax check cost half of the whole.
 FOLDERS = ("engine", "platform", "controls", "language", "panels", "shell", "resources", "tools",
-           "tests", "bench", "fuzz")
+           "fuzz")
 FIRST_INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.MULTILINE)
 NINJA_FILE = "compile-alone.ninja"
 STAMPS = "compile-alone"

@@ -156,21 +156,21 @@ print_test_output() {
 busy_parallel=$((jobs + 1))
 plain_parallel=$((jobs + 2))
 status=0
-start_background build/plain/background-build.log build_plain
+start_background build/plain/background-build.log build_plain compile_alone
 run_suite sanitized build/test "$busy_parallel" || status=1
-end_stage "sanitized tests, the plain build made beside them"
+end_stage "sanitized tests, the plain build and the check of sources compiled alone made beside them"
 finish_background
-end_stage "the rest of the plain build"
-start_background build/tsan/background-build.log build_race compile_alone
+end_stage "the rest of the plain build and of the check of sources compiled alone"
+start_background build/tsan/background-build.log build_race
 # Every test again on the plain build, with glibc's malloc checking (since glibc 2.34 it lives in
 # libc_malloc_debug, which must be preloaded for MALLOC_CHECK_ to act) and fresh and freed memory
 # filled with a pattern, so that a read of either shows.
 # By its full path: a user's PATH often lacks /sbin.
 malloc_debug=$(/sbin/ldconfig -p | sed -n 's/.*libc_malloc_debug\.so\.0 .*=> //p' | head -n 1)
 LD_PRELOAD="$malloc_debug" MALLOC_CHECK_=3 MALLOC_PERTURB_=165 run_suite plain build/plain "$plain_parallel" || status=1
-end_stage "plain tests, the race build and the check of sources compiled alone made beside them"
+end_stage "plain tests, the race build made beside them"
 finish_background
-end_stage "the rest of the race build and of the check of sources compiled alone"
+end_stage "the rest of the race build"
 # The race build runs the tests that exercise the engine's threads and the controls' workers.
 run_suite race build/tsan "$jobs" -L threads || status=1
 end_stage "race tests"
