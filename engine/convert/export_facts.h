@@ -17,6 +17,7 @@ struct PositionSpan {
 
 struct StretchFacts {
     std::optional<ConvertStretch> asked;  // none: the whole source
+    bool walked = false;                  // the frames were walked: the fields below are known
     int64_t firstPictureMs = 0;           // the key picture the export starts with
     int64_t lastPictureMs = 0;            // the last picture written
     int pictures = 0;

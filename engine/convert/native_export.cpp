@@ -72,6 +72,7 @@ public:
         if (facts->pictures == 0) return ConvertStatus::kNoPictures;
         if (!SourceHeld(source, before, detail)) return ConvertStatus::kCannotRead;
         NoteTimeline(facts);
+        facts->walked = true;
         return ConvertStatus::kOk;
     }
 
