@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <sys/stat.h>
 
+#include "engine/convert/container_pass.h"
 #include "engine/convert/hashed_output.h"
 #include "engine/convert/pending_output.h"
 #include "engine/convert/record_packet_source.h"
@@ -178,10 +179,7 @@ NativeExportResult CNativeExporter::Export(const std::string& source, const std:
         result.detail = "the stretch ends before it starts";
         return exported;
     }
-    if (!IsRecordFile(source.c_str())) {
-        result.status = ConvertStatus::kNotRecording;
-        return exported;
-    }
+    if (!IsRecordFile(source.c_str())) return ExportContainer(source, folder, stretch, progress);
     PendingOutput pending;
     HashedOutput output;
     if (!pending.Create(NativePathFor(source, folder, stretch), &result.detail) ||
@@ -198,6 +196,31 @@ NativeExportResult CNativeExporter::Export(const std::string& source, const std:
         result.pictures = exported.facts.pictures;
         if (progress) progress(1.0);
     }
+    return exported;
+}
+
+// A container is copied stream by stream into a file of its own kind. Its writer goes back to
+// complete the file's header at the end, so the digest is taken from the finished file.
+NativeExportResult CNativeExporter::ExportContainer(const std::string& source, const std::string& folder,
+                                                    const std::optional<ConvertStretch>& stretch,
+                                                    const CRecordConverter::ProgressFn& progress) const {
+    NativeExportResult exported;
+    ConvertResult& result = exported.result;
+    ContainerPass pass(m_cancel, progress, ContainerPass::Output::kSameKind);
+    result.status = pass.Open(source, &result.detail);
+    if (result.status != ConvertStatus::kOk) return exported;
+    PendingOutput pending;
+    if (!pending.Create(NativePathFor(source, folder, stretch), &result.detail)) {
+        result.status = ConvertStatus::kCannotWrite;
+        return exported;
+    }
+    result.status = pass.Run(pending.TemporaryPath(), stretch, &result.detail);
+    if (result.status == ConvertStatus::kOk && (!DigestFile(pending.TemporaryPath(), &exported.digest, &result.detail) ||
+                                                !pending.Commit(&result.outputPath, &result.detail))) {
+        result.status = ConvertStatus::kCannotWrite;
+    }
+    exported.facts.asked = stretch;
+    exported.facts.pictures = result.pictures = pass.Pictures();
     return exported;
 }
 

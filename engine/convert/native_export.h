@@ -8,6 +8,8 @@
 // are left out, and so are frames of kinds the format does not have. The export's size and SHA-256
 // are taken as it is written. Like a conversion, it is written under a temporary name and takes its
 // final name only when complete; a source that vanishes or shrinks meanwhile fails the export.
+// A container file (mp4, mkv, avi) is exported natively by copying its picture stream and sound,
+// packet by packet, into a file of its own kind (container_pass.h).
 // Threads: as CRecordConverter.
 
 #include <atomic>
@@ -38,5 +40,9 @@ public:
                          StretchFacts* facts, std::string* detail) const;
 
 private:
+    NativeExportResult ExportContainer(const std::string& source, const std::string& folder,
+                                       const std::optional<ConvertStretch>& stretch,
+                                       const CRecordConverter::ProgressFn& progress) const;
+
     const std::atomic<bool>* m_cancel;
 };

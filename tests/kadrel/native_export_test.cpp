@@ -135,6 +135,41 @@ TEST_F(NativeExportTest, the_player_plays_an_export_with_every_picture_in_it) {
     EXPECT_EQ(mp4_report::PicturesPlayed(exported.result.outputPath), exported.facts.pictures);
 }
 
+// A container file is copied, stream by stream, into a file of its own kind, with the sound an MP4
+// could not hold.
+TEST_F(NativeExportTest, a_container_becomes_a_file_of_its_own_kind) {
+    struct Case {
+        const char* container;
+        const char* video;
+        const char* audio;
+        std::vector<uint8_t> magic;
+    };
+    const Case cases[] = {
+        {"mkv", "libx264", "pcm_s16le", {0x1A, 0x45, 0xDF, 0xA3}},
+        {"avi", "mjpeg", "pcm_mulaw", {'R', 'I', 'F', 'F'}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.container);
+        fixtures::ClipOptions options;
+        options.container = c.container;
+        options.videoEncoder = c.video;
+        options.audioEncoder = c.audio;
+        const std::string source = fixtures::MakeClip(m_dir, std::string("clip-") + c.container, options);
+        ASSERT_FALSE(source.empty());
+        const NativeExportResult exported = CNativeExporter().Export(source, "", ConvertStretch{400, 1500});
+        ASSERT_EQ(exported.result.status, ConvertStatus::kOk) << exported.result.detail;
+        EXPECT_EQ(fs::path(exported.result.outputPath).extension(), std::string(".") + c.container);
+        const std::vector<uint8_t> bytes = fixtures::ReadBytes(exported.result.outputPath);
+        ASSERT_GE(bytes.size(), c.magic.size());
+        EXPECT_TRUE(std::equal(c.magic.begin(), c.magic.end(), bytes.begin()));
+        EXPECT_EQ(exported.digest.sha256, ShaOf(exported.result.outputPath));
+        const mp4_report::Report report = mp4_report::Probe(exported.result.outputPath);
+        ASSERT_NE(report.Find("audio"), nullptr);
+        EXPECT_EQ(report.Find("audio")->codec, c.audio);
+        EXPECT_TRUE(mp4_report::DecodesCleanly(exported.result.outputPath));
+    }
+}
+
 // A folder that cannot be written, and a source deleted or cut short while it is copied: the
 // export fails, saying why, and leaves nothing in the folder.
 TEST_F(NativeExportTest, an_export_that_cannot_complete_leaves_nothing_under_any_name) {
