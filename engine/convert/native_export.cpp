@@ -1,12 +1,12 @@
 #include "engine/convert/native_export.h"
 
 #include <algorithm>
-#include <sys/stat.h>
 
 #include "engine/convert/container_pass.h"
 #include "engine/convert/hashed_output.h"
 #include "engine/convert/pending_output.h"
 #include "engine/convert/record_packet_source.h"
+#include "engine/convert/source_state.h"
 #include "engine/record/activity_finder.h"
 #include "engine/record/record_format.h"
 #include "engine/recorded_clock_source.h"
@@ -24,27 +24,6 @@ namespace {
 // before it matters how long the walk of a whole file takes, so its wait is bounded.
 constexpr uint32_t kActivityWaitMs = 30'000;
 constexpr double kNativeProgressStep = 0.01;
-
-struct SourceState {
-    bool present = false;
-    uint64_t size = 0;
-    ino_t inode = 0;
-};
-
-SourceState StateOf(const std::string& path) {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) return {};
-    return {true, uint64_t(info.st_size), info.st_ino};
-}
-
-// A recording copied while it is deleted, replaced or cut short is not the source it names.
-bool SourceHeld(const std::string& path, const SourceState& before, std::string* detail) {
-    const SourceState now = StateOf(path);
-    if (!now.present || now.inode != before.inode) *detail = "the source vanished while it was exported";
-    else if (now.size < before.size) *detail = "the source was cut short while it was exported";
-    else return true;
-    return false;
-}
 
 std::vector<PositionSpan> SpansWithin(const ActivityTimeline& timeline, TimelineSpanKind kind, int64_t fromMs,
                                       int64_t toMs) {
@@ -66,12 +45,12 @@ public:
     ConvertStatus Run(const std::string& source, const std::optional<ConvertStretch>& stretch, HashedOutput* output,
                       StretchFacts* facts, std::string* detail) {
         facts->asked = stretch;
-        const SourceState before = StateOf(source);
+        const SourceState before = SourceState::Of(source);
         ConvertStatus status = Start(source, stretch, output, detail);
         if (status == ConvertStatus::kOk) status = CopyFrames(stretch, output, facts, detail);
         if (status != ConvertStatus::kOk) return status;
         if (facts->pictures == 0) return ConvertStatus::kNoPictures;
-        if (!SourceHeld(source, before, detail)) return ConvertStatus::kCannotRead;
+        if (!before.HeldBy(source, detail)) return ConvertStatus::kCannotRead;
         NoteTimeline(facts);
         facts->walked = true;
         return ConvertStatus::kOk;

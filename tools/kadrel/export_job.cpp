@@ -4,13 +4,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <pwd.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "engine/convert/hashed_output.h"
 #include "engine/convert/native_export.h"
 #include "engine/convert/pending_output.h"
 #include "engine/convert/sha256.h"
+#include "engine/convert/source_state.h"
 #include "tools/kadrel/export_manifest.h"
 
 #ifndef TELVANE_VERSION_TEXT
@@ -49,19 +49,6 @@ ManifestSource SourceEntry(const std::string& source, const FileDigest& digest, 
     entry.damaged = SpansAt(facts.clock, facts.damaged);
     return entry;
 }
-
-struct JobSourceState {
-    bool present = false;
-    uint64_t size = 0;
-    ino_t inode = 0;
-
-    static JobSourceState Of(const std::string& path) {
-        struct stat info {};
-        if (::stat(path.c_str(), &info) != 0) return {};
-        return {true, uint64_t(info.st_size), info.st_ino};
-    }
-    bool Holds(const JobSourceState& now) const { return now.present && now.inode == inode && now.size >= size; }
-};
 
 // The exports written so far, removed again unless the job completes.
 class JobFiles {
@@ -120,7 +107,7 @@ ExportJobResult RunExportJob(const std::string& source, const std::string& folde
                              const std::optional<ConvertStretch>& stretch, const ExportFormats& formats,
                              const CRecordConverter::ProgressFn& progress, const std::atomic<bool>* cancel) {
     ExportJobResult job;
-    const JobSourceState before = JobSourceState::Of(source);
+    const SourceState before = SourceState::Of(source);
     FileDigest sourceDigest;
     if (!before.present || !DigestFile(source, &sourceDigest, &job.detail, cancel)) {
         job.status = cancel && cancel->load() ? ConvertStatus::kCancelled : ConvertStatus::kNotRecording;
@@ -162,9 +149,8 @@ ExportJobResult RunExportJob(const std::string& source, const std::string& folde
             facts.pictures = converted.pictures;
         }
     }
-    if (!before.Holds(JobSourceState::Of(source))) {
+    if (!before.HeldBy(source, &job.detail)) {
         job.status = ConvertStatus::kCannotRead;
-        job.detail = "the source vanished or was cut short while it was exported";
         return job;
     }
     ExportManifest manifest;
