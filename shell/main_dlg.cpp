@@ -125,11 +125,13 @@ void CMainDlg::OnPaint(QPainter& dc) {
 // to live windows.
 void CMainDlg::OnDestroy() {
     m_pKeyShortcuts.reset();
+    // The slider outlives what its watch calls, and may still see the pointer leave.
+    m_wndCtrl.m_sliderSeek.m_pointerWatch = {};
+    m_pClockView.reset();
+    m_pActivityStrip.reset();
     m_pScrub.reset();
     m_pPreviewPictures.reset();
     m_pPreviewBubble.reset();
-    m_pClockView.reset();
-    m_pActivityStrip.reset();
     m_pFullScreenBar.reset();
     StopPositionThread();
     if (m_pPicturesShown && m_pGrid) m_pGrid->ReportFigures(stderr);
