@@ -74,7 +74,7 @@ bool CContainerInput::Open(const char* path, std::string* error) {
     // The sound that goes with the pictures (the same programme), the default track first.
     const int audio = av_find_best_stream(m_pFormatCtx, AVMEDIA_TYPE_AUDIO, -1, video, nullptr, 0);
     if (audio >= 0) m_audio = DescribeStream(audio);
-    m_activityScan.Start(path);
+    if (m_bScanActivity) m_activityScan.Start(path);
     return true;
 }
 

@@ -1299,3 +1299,72 @@ TEST_F(GridTest, RowsChosenInThePlaylistPlayTogether) {
     Screenshot("playlist_grid_playing");
     EXPECT_EQ(SanitizerReports(), "");
 }
+
+namespace {
+
+// The whole picture one colour a second (red, green, blue in turn), a key frame at every second.
+bool MakeSecondsClip(const std::string& path, int seconds) {
+    const std::string fill = "drawbox=x=0:y=0:w=iw:h=ih:t=fill:color=";
+    std::string filter = "testsrc2=size=320x240:rate=25:duration=" + std::to_string(seconds);
+    const char* colours[] = {"red", "lime", "blue"};
+    for (int i = 0; i < 3; ++i)
+        filter += "," + fill + colours[i] + ":enable='eq(mod(floor(t),3)," + std::to_string(i) + ")'";
+    return fixtures::RunProgram({"ffmpeg", "-nostdin", "-y", "-v", "error", "-f", "lavfi", "-i", filter, "-f", "lavfi",
+                                 "-i", "sine=frequency=440:sample_rate=8000:duration=" + std::to_string(seconds),
+                                 "-c:v", "libx264", "-preset", "veryfast", "-g", "25", "-bf", "0", "-pix_fmt",
+                                 "yuv420p", "-c:a", "aac", "-ac", "1", "-shortest", path}) == 0;
+}
+
+Colour ColourOfSecond(int second) {
+    const Colour colours[] = {Colour::Red, Colour::Green, Colour::Blue};
+    return colours[second % 3];
+}
+
+}  // namespace
+
+// Hovering the slider shows, above the pointer, the picture of the second under it; dragging the
+// thumb brings the picture pane along before the thumb is let go, and the release lands there.
+TEST_F(PlaybackTest, TheSliderPreviewsTheMomentUnderThePointerAndADraggedThumbMovesThePicture) {
+    constexpr int kSeconds = 6;
+    const std::string clip = m_media + "/seconds.mp4";
+    ASSERT_TRUE(MakeSecondsClip(clip, kSeconds));
+    ASSERT_NO_FATAL_FAILURE(StartShown({clip}));
+    ASSERT_TRUE(WaitForPicture("preview_playing"));
+    Keys("space");
+    QImage still;
+    ASSERT_TRUE(WaitForStill(Band(), "preview_paused", &still));
+    const Colour paused = Classify(Average(still, Band()));
+    constexpr int kSliderMargin = 8;
+    const WindowGeometry seek = InCtrlBar(CtrlBar().seek);
+    const int y = seek.y + seek.height / 2;
+    // The middle of each second: the clip's length as the player counts it may differ by a picture.
+    const auto xOfSecond = [&](int second) {
+        return seek.x + kSliderMargin + (2 * second + 1) * (seek.width - 2 * kSliderMargin) / (2 * kSeconds);
+    };
+    const auto moveTo = [&](int second) { RunCommand("xdotool mousemove " + std::to_string(xOfSecond(second)) + " " + std::to_string(y)); };
+
+    for (int second = 0; second < kSeconds; ++second) {
+        // Where the paused picture has the same colour, the bubble could not be told from it.
+        if (ColourOfSecond(second) == paused) continue;
+        moveTo(second);
+        const WindowGeometry bubble{xOfSecond(second) - 30, y - 150, 60, 60};
+        EXPECT_TRUE(WaitForColourAt(bubble, ColourOfSecond(second), "preview_hover_" + std::to_string(second)))
+            << "hovering second " << second;
+    }
+
+    int from = 0;
+    while (ColourOfSecond(from) == paused) ++from;
+    moveTo(from);
+    RunCommand("xdotool mousedown 1");
+    for (int second : {from + 1, from + 3}) {
+        moveTo(second);
+        EXPECT_TRUE(WaitForBand(ColourOfSecond(second), "preview_drag_" + std::to_string(second)))
+            << "dragged to second " << second << ", the button still held";
+    }
+    RunCommand("xdotool mouseup 1");
+    // The release shows the picture under the thumb, past the key frame the drag showed.
+    const int64_t releasedAtMs = (2 * (from + 3) + 1) * 500;
+    EXPECT_TRUE(Eventually([&] { return std::llabs(LastShownPositionMs() - releasedAtMs) <= 200; }))
+        << "the last picture shown is at " << LastShownPositionMs() << " ms, not near " << releasedAtMs;
+    EXPECT_TRUE(WaitForBand(ColourOfSecond(from + 3), "preview_released"));
+}
