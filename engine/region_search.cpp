@@ -26,6 +26,8 @@ constexpr int kCopySide = 64;
 // from still pictures before the movement comes, and goes on this long after it.
 constexpr int64_t kLeadMs = 2000;
 constexpr int64_t kTrailMs = 1000;
+// The file's first stretch is always decoded, a few times as long as the finder's learning.
+constexpr int64_t kStartStretchMs = 10'000;
 // Progress is published no more often than this, in file time.
 constexpr int64_t kProgressStepMs = 1000;
 
@@ -34,9 +36,11 @@ struct Stretch {
     int64_t endMs;
 };
 
-// The stretches worth decoding: those the frame sizes found movement in, widened and joined.
+// The stretches worth decoding: those the frame sizes found movement in, widened and joined, and
+// the file's first seconds: the finder learns the encoder's level there without judging it, and
+// takes the level of movement already under way for the quiet one until the scene quietens.
 std::vector<Stretch> StretchesToDecode(const ActivityTimeline& timeline, int64_t durationMs) {
-    std::vector<Stretch> stretches;
+    std::vector<Stretch> stretches{{0, kStartStretchMs}};
     for (const TimelineSpan& span : timeline.spans) {
         if (span.kind != TimelineSpanKind::Activity) continue;
         const Stretch widened{std::max<int64_t>(span.startMs - kLeadMs, 0), span.endMs + kTrailMs};

@@ -2,7 +2,7 @@
 # Figures of the search for movement inside a region, printed and not judged: one hour of 1920x1080
 # 25 fps H.264 (a key frame every two seconds, no B-frames, as cameras write), searched in its
 # top-left quarter by `telvane-play --activity --region`, with nothing kept from earlier searches.
-# Two hours are made: one where a block crosses the quarter for 6 s of every minute (10 % activity)
+# Two hours are made: one where a picture crosses the quarter for 6 s of every minute (10 % activity)
 # and one where it never stops. Each is searched as a container and as a recording; for each, the
 # wall time, the CPU seconds, the peak memory and the stretches found, then the time of the same
 # search answered from the cache.
@@ -28,7 +28,7 @@ make_once "$texture" ffmpeg -nostdin -y -v error -f lavfi \
   -i "nullsrc=s=1920x1080,geq=lum='128+50*sin(X/5)*cos(Y/3)+30*sin((X+2*Y)/11)':cb=128:cr=128" \
   -frames:v 1 -f image2 -c:v png "$texture.part"
 
-# hour NAME ENABLE: the hour whose block crosses the top-left quarter while ENABLE holds (an
+# hour NAME ENABLE: the hour whose moving picture crosses the top-left quarter while ENABLE holds (an
 # expression of t within the minute); sets hour_clip and hour_recording.
 hour() {
   local name=$1 enable=$2
@@ -36,9 +36,9 @@ hour() {
   hour_clip="$cache/region_${name}_1080p_3600s.mkv"
   hour_recording="${hour_clip%.mkv}.rec"
   make_once "$minute" ffmpeg -nostdin -y -v error -loop 1 -framerate 25 -t 60 -i "$texture" \
-    -f lavfi -i "color=white:s=200x200:r=25:d=60" \
-    -filter_complex "[0]format=yuv420p,noise=alls=6:allf=t[bg];[bg][1]overlay=x='40+mod(t*300\,700)':y=150:enable='$enable'" \
-    -c:v libx264 -preset veryfast -bf 0 -g 50 -pix_fmt yuv420p -f matroska "$minute.part"
+    -f lavfi -i "testsrc2=s=200x200:r=25:d=60" \
+    -filter_complex "[0]format=yuv420p[bg];[bg][1]overlay=x='40+mod(t*300\,700)':y=150:enable='$enable',noise=alls=6:allf=t" \
+    -c:v libx264 -preset veryfast -tune zerolatency -bf 0 -g 50 -pix_fmt yuv420p -f matroska "$minute.part"
   local list="$cache/region_${name}_list.txt"
   for _ in $(seq 60); do echo "file '$minute'"; done >"$list"
   make_once "$hour_clip" ffmpeg -nostdin -y -v error -f concat -safe 0 -i "$list" -c copy -f matroska "$hour_clip.part"
@@ -49,10 +49,9 @@ hour() {
 search() {
   local file=$1 label=$2 kept
   kept=$(mktemp -d)
-  local figures
-  figures=$( { XDG_CACHE_HOME="$kept" /usr/bin/time -f '%e %U %S %M' "$bin/telvane-play" --activity \
-    --region 0,0,960,540 "$file" >"$kept/found" 2>"$kept/progress"; } 2>&1 | tail -n 1)
-  read -r wall user system peak <<<"$figures"
+  XDG_CACHE_HOME="$kept" /usr/bin/time -f '%e %U %S %M' -o "$kept/time" "$bin/telvane-play" --activity \
+    --region 0,0,960,540 "$file" >"$kept/found" 2>"$kept/progress"
+  read -r wall user system peak <"$kept/time"
   local found
   found=$(grep -c '^activity:' "$kept/found" || true)
   local start=$EPOCHREALTIME
@@ -65,7 +64,7 @@ search() {
 }
 
 echo "== one hour of 1080p25 H.264, region 0,0,960,540, $(nproc) cores"
-hour ten_percent 'lt(mod(t\,60)\,6)'
+hour ten_percent 'between(t\,20\,26)'
 search "$hour_clip" "10 % activity, container"
 search "$hour_recording" "10 % activity, recording"
 hour busy 1
