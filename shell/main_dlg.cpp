@@ -204,6 +204,8 @@ void CMainDlg::OpenAndPlay(const QString& path, int source, bool replay) {
         return;
     }
     if (!replay && path != m_strCurFile) ClearClipMarks();
+    // Another file is another scene: it starts whole.
+    if (!replay) m_wndPlay.ResetZoom();
     if (!replay) m_strCurFile = path;
     m_gridCameras.clear();
     m_pPlayer->Play();

@@ -168,6 +168,8 @@ protected:
     void OnSnapshot();
     void TakeSnapshots(bool everyCamera);
     void OnPlayDroppedFile();
+    // The video pane's, or the grid's selected tile's, whole picture again.
+    void OnZoomWhole();
     void OnNothing() {}
     // The session's notification: the file has played out.
     void OnEndOfFile();

@@ -95,6 +95,7 @@ BOOL CMainDlg::PreTranslateMessage(Message& message) {
             {ID_TOGGLE_FULL_SCREEN, &CMainDlg::OnToggleFullScreen},
             {ID_SNAPSHOT, &CMainDlg::OnSnapshot},
             {ID_PLAY_DROPPED_FILE, &CMainDlg::OnPlayDroppedFile},
+            {ID_ZOOM_WHOLE, &CMainDlg::OnZoomWhole},
             {ID_END_OF_FILE, &CMainDlg::OnEndOfFile},
         };
         for (const Command& command : kCommands) {

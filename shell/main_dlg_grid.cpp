@@ -109,6 +109,11 @@ void CMainDlg::OnGridEnded() {
     ShowNoFile();
 }
 
+void CMainDlg::OnZoomWhole() {
+    if (IsGridShown()) m_pGrid->ResetSelectedZoom();
+    else m_wndPlay.ResetZoom();
+}
+
 bool CMainDlg::OnGridCommand(WParam id) {
     if (id == ID_SNAPSHOT_TILES) {
         TakeSnapshots(true);

@@ -687,6 +687,110 @@ TEST_F(PlaybackTest, KeysDriveThePlayerInTheWindowAndInFullScreen) {
     EXPECT_EQ(SanitizerReports(), "");
 }
 
+namespace {
+
+// Pairs of one-pixel lines three pixels apart over a dark ground in the picture's upper part, mid
+// grey below: shown smaller than the picture a pair is one stroke, zoomed four times over it the two
+// lines stand apart with a dark gap between them, which no blow-up of the window's own image shows.
+bool MakeFineLinesClip(const std::string& path, int seconds) {
+    const std::string lines = "drawgrid=w=12:h=10000:t=1:c=white,drawgrid=x=3:w=12:h=10000:t=1:c=white";
+    return fixtures::RunProgram({"ffmpeg", "-nostdin", "-y", "-v", "error", "-f", "lavfi", "-i",
+                                 "color=black:size=1280x720:rate=10:duration=" + std::to_string(seconds) + "," +
+                                     lines + ",drawbox=x=0:y=400:w=iw:h=ih-400:t=fill:c=gray",
+                                 "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=8000:duration=" + std::to_string(seconds),
+                                 "-c:v", "libx264", "-qp", "0", "-preset", "ultrafast", "-g", "10", "-pix_fmt", "yuv420p",
+                                 "-c:a", "aac", "-ac", "1", "-shortest", path}) == 0;
+}
+
+// Along `width` pixels of the screen's row y from x: the pairs of bright strokes whose centres lie
+// the pair's three picture pixels apart at `scale` screen pixels per picture pixel with dark between
+// them. Downscaled fine lines alias into stripes of any contrast; only a gap inside a pair counts.
+int SplitPairs(const QImage& shot, int x, int y, int width, double scale) {
+    std::vector<int> luma;
+    for (int i = 0; i < width; ++i) luma.push_back(qGray(shot.pixel(x + i, y)));
+    const auto [low, high] = std::minmax_element(luma.begin(), luma.end());
+    const int bright = *low + (*high - *low) / 2, dark = *low + (*high - *low) / 4;
+    std::vector<double> centres;
+    for (int i = 0; i < width; ++i) {
+        if (luma[static_cast<size_t>(i)] < bright) continue;
+        const int start = i;
+        while (i + 1 < width && luma[static_cast<size_t>(i) + 1] >= bright) ++i;
+        centres.push_back((start + i) / 2.0);
+    }
+    int pairs = 0;
+    for (size_t k = 0; k + 1 < centres.size(); ++k) {
+        const double apart = centres[k + 1] - centres[k];
+        const auto gap = std::min_element(luma.begin() + static_cast<long>(centres[k]), luma.begin() + static_cast<long>(centres[k + 1]));
+        if (std::abs(apart - 3 * scale) <= std::max(1.0, scale) && *gap <= dark) ++pairs;
+    }
+    return pairs;
+}
+
+}  // namespace
+
+// The wheel zooms about the pointer, playing and paused, a drag pans, Z shows the whole picture, and
+// a snapshot while zoomed writes the whole picture and the zoomed part beside it.
+TEST_F(PlaybackTest, TheWheelZoomsIntoThePicturesOwnPixelsAndADragPans) {
+    const std::string clip = m_media + "/lines.mp4";
+    ASSERT_TRUE(MakeFineLinesClip(clip, kLongClipSeconds));
+    StartShown({clip});
+    // A pane of about 460 pixels across shows the picture at well under half its size.
+    ResizeWindow(m_window, 720, 560);
+    ASSERT_TRUE(Eventually([&] { return (m_geometry = Geometry(m_window)).width == 720; }));
+    const WindowGeometry pane = VideoPane();
+    const double scale = std::min(pane.width / 1280.0, pane.height / 720.0);
+    ASSERT_LT(scale, 0.5) << "the window shows the picture smaller than it is";
+    // Over the picture's spot (640, 300), which a zoom keeps under the pointer.
+    const int spotX = pane.x + pane.width / 2, spotY = pane.y + pane.height / 2 - static_cast<int>(60 * scale);
+    const auto pairsSplit = [&](const QImage& shot, double zoom) {
+        return SplitPairs(shot, spotX - 150, spotY, 300, scale * zoom);
+    };
+    const auto wheel = [&](int notches) {
+        RunCommand("xdotool mousemove " + std::to_string(spotX) + " " + std::to_string(spotY) +
+                   " sleep 0.2 click --repeat " + std::to_string(notches) + " --delay 40 4");
+    };
+    QImage whole;
+    ASSERT_TRUE(Eventually([&] { return qGray(Screenshot("zoom_shown").pixel(spotX, spotY + 100)) > 100; }))
+        << "the picture is shown";
+    // Still: a picture made for the pane before its resize has been replaced.
+    ASSERT_TRUE(WaitForStill(pane, "zoom_whole", &whole));
+    EXPECT_LE(pairsSplit(whole, 1), 1) << "unzoomed, each pair is one stroke";
+
+    wheel(6);
+    QImage zoomed;
+    EXPECT_TRUE(Eventually([&] { return pairsSplit(zoomed = Screenshot("zoom_4x"), 4) >= 8; }))
+        << "at four times the pairs split: " << pairsSplit(zoomed, 4);
+
+    RunCommand("xdotool mousedown 1 sleep 0.1 mousemove_relative 0 -30 sleep 0.1 mousemove_relative 0 -30 sleep 0.1 "
+               "mouseup 1");
+    EXPECT_TRUE(WaitForChange(zoomed, pane, "zoom_panned")) << "the view moved with the drag";
+    Keys("z");
+    EXPECT_TRUE(WaitForSame(whole, pane, "zoom_whole_again")) << "Z shows the whole picture";
+
+    Keys("space");
+    int64_t heldMs = -1;
+    ASSERT_TRUE(Eventually([&] {
+        const int64_t before = LastShownPositionMs();
+        Pause(400);  // longer than a picture's interval
+        return (heldMs = LastShownPositionMs()) == before;
+    })) << "paused";
+    wheel(6);
+    EXPECT_TRUE(Eventually([&] { return pairsSplit(Screenshot("zoom_paused_4x"), 4) >= 8; }))
+        << "paused, the held picture is shown zoomed";
+    EXPECT_EQ(LastShownPositionMs(), heldMs) << "and playback did not go on";
+
+    Keys("s");
+    ASSERT_TRUE(WaitForJpegs(2)) << "the whole picture and the zoomed part";
+    std::string snapshot;
+    for (const std::string& name : Jpegs())
+        if (name.ends_with("_zoom.jpg")) snapshot = name.substr(0, name.size() - 9) + ".jpg";
+    ASSERT_FALSE(snapshot.empty());
+    EXPECT_EQ(QImage(QString::fromStdString(m_media + "/" + snapshot)).size(), QSize(1280, 720));
+    EXPECT_EQ(QImage(QString::fromStdString(m_media + "/" + snapshot.substr(0, snapshot.size() - 4) + "_zoom.jpg")).size(),
+              QSize(320, 180));
+    EXPECT_EQ(SanitizerReports(), "");
+}
+
 TEST_F(PlaybackTest, ConvertButtonStartsTheConverterBesideThePlayerWithItsLanguage) {
     fs::copy_file(fs::path(TELVANE_BINARY_DIR) / "bin" / "argv_recorder", fs::path(Folder()) / "Kadrel");
     StartShown();
