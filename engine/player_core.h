@@ -53,6 +53,9 @@ public:
     // behind on 0). While the video window zooms into the picture, the part it shows is written
     // beside it too (ZoomedSnapshotPath), at the picture's resolution.
     int TakeSnapshot(const char* path);
+    // The size in its own pixels of the last presented picture, which a rectangle drawn over it
+    // is measured in; false before the first.
+    bool GetPictureSize(int& width, int& height) const;
     // Ends the workers and closes the input and the outputs; afterwards the session only awaits
     // destruction. 0 when the session was never attached to a renderer.
     int StopPlay();

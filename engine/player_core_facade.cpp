@@ -22,6 +22,7 @@ int64_t CPlayerCore::GetDuration() const { return m_session->GetDuration(); }
 int32_t CPlayerCore::GetPosition() const { return m_session->GetPosition(); }
 int CPlayerCore::GetFrameRate() const { return m_session->GetFrameRate(); }
 int CPlayerCore::TakeSnapshot(const char* path) { return m_session->TakeSnapshot(path); }
+bool CPlayerCore::GetPictureSize(int& width, int& height) const { return m_session->GetPictureSize(width, height); }
 int CPlayerCore::StopPlay() { return m_session->StopPlay(); }
 bool CPlayerCore::IsOpened() const { return m_session->IsOpened(); }
 bool CPlayerCore::IsPlaying() const { return m_session->IsPlaying(); }

@@ -249,6 +249,12 @@ QString CGridController::TileFile(int index) const {
     return m_tiles[static_cast<size_t>(index)]->camera.Path();
 }
 
+bool CGridController::PictureSize(int index, int& width, int& height) const {
+    if (index < 0 || index >= TileCount() || !m_pPane->TileHasFootage(index)) return false;
+    const Tile& tile = *m_tiles[static_cast<size_t>(index)];
+    return !tile.camera.Ended() && tile.camera.Session()->GetPictureSize(width, height);
+}
+
 bool CGridController::TakeSnapshot(int index, const char* path) {
     if (index < 0 || index >= TileCount() || !m_pPane->TileHasFootage(index)) return false;
     Tile& tile = *m_tiles[static_cast<size_t>(index)];

@@ -47,6 +47,7 @@ constexpr KeyShortcut kShortcuts[] = {
     // The picture's own: listed for the About box, never matched as keys.
     {0, kNone, KeyAction::VideoPaneOwn, 0, false, "Wheel", "Zoom in or out at the pointer"},
     {0, kNone, KeyAction::VideoPaneOwn, 0, false, "Drag", "Move the zoomed picture"},
+    {0, kNone, KeyAction::VideoPaneOwn, 0, false, "Shift+Drag", "Search for movement in the drawn region"},
 };
 
 }  // namespace
@@ -72,6 +73,8 @@ bool CKeyShortcuts::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() != QEvent::KeyPress || !watched->isWidgetType()) return false;
     const auto* key = static_cast<QKeyEvent*>(event);
     const auto& receiver = *static_cast<QWidget*>(watched);
+    // Esc first ends a search in a drawn region, where one is shown; full screen keeps its Esc.
+    if (key->key() == Qt::Key_Escape && KeyboardIsThePlayers(receiver) && m_panel.EndRegionSearch()) return true;
     if (WouldCloseTheMainWindow(receiver, key->key())) return true;
     const KeyShortcut* shortcut = FindKeyShortcut(key->key(), key->modifiers(), key->isAutoRepeat());
     if (!shortcut || !KeyboardIsThePlayers(receiver)) return false;

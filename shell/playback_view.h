@@ -64,4 +64,6 @@ public:
     virtual QString SnapshotFolder(int camera) const = 0;
     // The picture the camera shows now, as a JPEG at path; false when it shows none.
     virtual bool TakeSnapshot(int camera, const char* path) = 0;
+    // The size of the picture the camera shows now, in its own pixels; false when it shows none.
+    virtual bool PictureSize(int camera, int& width, int& height) const = 0;
 };
