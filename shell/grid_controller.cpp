@@ -240,6 +240,8 @@ ActivityTimeline CGridController::SelectedTimeline() const {
 
 int CGridController::SelectedTile() const { return m_pPane ? m_pPane->Selected() : 0; }
 
+CRegionDragInput* CGridController::RegionDrag(int index) { return m_pPane ? m_pPane->RegionDrag(index) : nullptr; }
+
 void CGridController::ResetSelectedZoom() {
     if (m_pPane) m_pPane->ResetSelectedZoom();
 }

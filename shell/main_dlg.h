@@ -180,6 +180,11 @@ protected:
     void OnZoomWhole();
     // A region was drawn over the picture: searched, or refused with a word when it is empty.
     void OnRegionDrawn();
+    // Where regions are drawn: the video pane (kVideoPaneRegion) or a tile of the grid shown, by
+    // index; null when there is no such tile.
+    static constexpr int kVideoPaneRegion = -1;
+    CRegionDragInput* RegionDragOf(int owner);
+    int ShownRegionOwner() const;
     void OnNothing() {}
     // The session's notification: the file has played out.
     void OnEndOfFile();

@@ -31,8 +31,18 @@ void CMainDlg::CreateRegionSearch() {
     });
 }
 
+CRegionDragInput* CMainDlg::RegionDragOf(int camera) {
+    if (camera == kVideoPaneRegion) return &m_wndPlay.RegionDrag();
+    return IsGridShown() ? m_pGrid->RegionDrag(camera) : nullptr;
+}
+
+int CMainDlg::ShownRegionOwner() const {
+    return IsGridShown() ? ShownPlayback().SelectedCamera() : kVideoPaneRegion;
+}
+
 void CMainDlg::ArmRegionSearch() {
-    if (ShownPlayback().IsOpened()) m_wndPlay.RegionDrag().Arm();
+    CRegionDragInput* drag = RegionDragOf(ShownRegionOwner());
+    if (drag && ShownPlayback().IsOpened()) drag->Arm();
 }
 
 bool CMainDlg::EndRegionSearch() {
@@ -42,7 +52,10 @@ bool CMainDlg::EndRegionSearch() {
 
 void CMainDlg::OnRegionDrawn() {
     if (!m_pRegionSearch) return;
-    const PictureArea area = m_wndPlay.RegionDrag().Drawn();
+    const int owner = ShownRegionOwner();
+    CRegionDragInput* drag = RegionDragOf(owner);
+    if (!drag) return;
+    const PictureArea area = drag->Drawn();
     CPlaybackView& shown = ShownPlayback();
     const int camera = shown.SelectedCamera();
     const QString path = shown.FileOfCamera(camera);
@@ -56,6 +69,9 @@ void CMainDlg::OnRegionDrawn() {
         return;
     }
     const PictureRegion region{pixels.left, pixels.top, pixels.Width(), pixels.Height()};
+    // Found again each time: a grid's tile may be gone by the time the search ends.
     m_pRegionSearch->Start(path, OffsetOnLine(shown, camera, path), region, area,
-                           [this](const std::optional<PictureArea>& outlined) { m_wndPlay.RegionDrag().ShowRegion(outlined); });
+                           [this, owner](const std::optional<PictureArea>& outlined) {
+                               if (CRegionDragInput* outlining = RegionDragOf(owner)) outlining->ShowRegion(outlined);
+                           });
 }
