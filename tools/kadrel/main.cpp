@@ -8,6 +8,7 @@
 
 #include "engine/convert/record_converter.h"
 #include "language/language_store.h"
+#include "platform/program_info.h"
 #include "tools/kadrel/command_line.h"
 #include "tools/kadrel/kadrel_texts.h"
 #include "tools/kadrel/kadrel_window.h"
@@ -46,6 +47,7 @@ int RunWindow(int argc, char** argv, const KadrelArguments& arguments) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && AnswerInformationOption("Kadrel", argv[1], KadrelUsage())) return kExitConverted;
     QuietConverterLibraries();
     const KadrelArguments arguments = ParseKadrelArguments(std::vector<std::string>(argv, argv + argc));
     switch (arguments.mode) {

@@ -13,6 +13,7 @@ extern "C" {
 
 #include "engine/activity_scan.h"
 #include "engine/recorded_clock_source.h"
+#include "platform/program_info.h"
 #include "tools/telvane_play/headless_player.h"
 #include "tools/telvane_play/play_options.h"
 
@@ -69,6 +70,7 @@ int ExitStatus(RunEnd end) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && AnswerInformationOption("telvane-play", argv[1], PlayUsage())) return 0;
     PlayOptions options;
     std::string error;
     if (!ParsePlayOptions(std::vector<std::string>(argv + 1, argv + argc), &options, &error)) {

@@ -174,5 +174,7 @@ const char* PlayUsage() {
            "  --minimised         play with the video window minimised (no picture is shown)\n"
            "  --activity          do not play: list the stretches with movement (from the frame\n"
            "                      sizes, nothing decoded), the gaps and the damaged stretches\n"
+           "  --help              print this help and exit\n"
+           "  --version           print the version and exit\n"
            "example: telvane-play --at 2000:pause --at 3000:play --at 4000:snapshot=/tmp/x.jpg clip.mp4\n";
 }
