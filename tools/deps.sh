@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the player and the tests need, when any is missing.
-#   bash tools/deps.sh [--test] [--fuzz]
+#   bash tools/deps.sh [--test] [--fuzz] [--package] [--check-package]
 set -euo pipefail
 
 PACKAGES=(
@@ -19,6 +19,12 @@ TEST_PACKAGES=(
   libfile-mimeinfo-perl
 )
 
+# Making the Debian package (tools/package-deb.sh): dpkg-shlibdeps, and file, with which CPack
+# finds the binaries to strip and to ask dpkg-shlibdeps about.
+PACKAGE_PACKAGES=(dpkg-dev file)
+# Checking it (tools/check-deb-install.sh): a fresh Debian root, and Debian's package checker.
+CHECK_PACKAGE_PACKAGES=(debootstrap lintian)
+
 # Only for the fuzz targets (cmake -DTELVANE_FUZZ=ON, fuzz/run.sh): clang, libFuzzer, llvm-cov.
 FUZZ_PACKAGES=(clang llvm libclang-rt-dev)
 
@@ -27,6 +33,8 @@ for option in "$@"; do
   case $option in
     --test) wanted+=("${TEST_PACKAGES[@]}") ;;
     --fuzz) wanted+=("${FUZZ_PACKAGES[@]}") ;;
+    --package) wanted+=("${PACKAGE_PACKAGES[@]}") ;;
+    --check-package) wanted+=("${CHECK_PACKAGE_PACKAGES[@]}") ;;
   esac
 done
 
