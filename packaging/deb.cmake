@@ -9,7 +9,13 @@ set(CPACK_PACKAGE_NAME telvane)
 set(CPACK_PACKAGE_VENDOR "Telvane developers")
 set(CPACK_PACKAGE_CONTACT "Telvane developers <packages@telvane.example.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
-set(CPACK_PACKAGE_DESCRIPTION_FILE ${CMAKE_CURRENT_LIST_DIR}/description.txt)
+set(CPACK_PACKAGE_DESCRIPTION [[
+Telvane plays the recordings of IP cameras and network video recorders, and
+ordinary avi, mp4 and mkv files, in one skinned window: pause, frame step,
+slow and fast playback, seeking, JPEG snapshots and full screen. Several
+cameras play side by side as a grid, in step by the recorders' clocks; the
+recorder's clock is shown, a strip marks movement, gaps and damaged
+stretches, and marked clips are exported to MP4 by the converter Kadrel.]])
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
