@@ -17,6 +17,10 @@ TEST_PACKAGES=(
   # What xdg-mime asks for a file's type outside a desktop session: it reads the shared MIME
   # database, where our recordings are known by their first bytes.
   libfile-mimeinfo-perl
+  # The sound suites' second run, on PipeWire (tools/pipewire-server.sh).
+  pipewire wireplumber pipewire-pulse
+  # The AppStream data's check (tests/install/manual_page_test.cpp).
+  appstream
 )
 
 # Making the Debian package (tools/package-deb.sh): dpkg-shlibdeps, and file, with which CPack
