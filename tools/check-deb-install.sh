@@ -24,7 +24,9 @@ cleanup() {
     [ "$(readlink "/proc/$pid/root" 2>/dev/null)" = "$root" ] && kill -9 "$pid" 2>/dev/null || true
   done
   umount -R "$root/proc" "$root/dev" 2>/dev/null || true
-  rm -rf "$root" "$sample_dir"
+  rm -rf "$sample_dir"
+  # Never remove through a mount that is still there: its files are the machine's own.
+  if grep -q " $root/" /proc/mounts; then echo "left $root: still mounted"; else rm -rf "$root"; fi
 }
 trap cleanup EXIT
 # The writer of the tree's build, or of the package's own build.
