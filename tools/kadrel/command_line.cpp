@@ -194,6 +194,8 @@ const char* KadrelUsage() {
            "                file has anything in it, or the times are wrong, and nothing is written\n"
            "  --out DIR     write the MP4 files into DIR (made when missing) instead of next to\n"
            "                each recording\n"
+           "  --help        print this help and exit\n"
+           "  --version     print the version and exit\n"
            "  LANGUAGE-ID   the window's language, a decimal language identifier (1031 German,\n"
            "                1033 English, 2052 Chinese)\n";
 }

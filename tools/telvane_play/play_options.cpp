@@ -183,5 +183,7 @@ const char* PlayUsage() {
            "  --region X,Y,W,H    with --activity: list the stretches with movement inside that\n"
            "                      rectangle of the picture (in its pixels) instead, decoding the\n"
            "                      stretches the frame sizes point at; progress on standard error\n"
+           "  --help              print this help and exit\n"
+           "  --version           print the version and exit\n"
            "example: telvane-play --at 2000:pause --at 3000:play --at 4000:snapshot=/tmp/x.jpg clip.mp4\n";
 }
