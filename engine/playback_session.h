@@ -106,6 +106,8 @@ private:
     bool SeekInsteadOfQueueing(AVPacket* packet);
     void SeekInput();
     void BeginLanding(int64_t videoTargetMs, int64_t audioTargetMs);
+    void ChangeReadOrder();
+    void TakeWantedOrder();
 
     void VideoThread();
     bool DecodeVideoPacket(AVPacket* packet, int serial, AVFrame* frame);
@@ -119,6 +121,15 @@ private:
     int64_t PresentationMs(const AVFrame* frame) const;
     bool PresentPicture(AVFrame* picture, int64_t pictureTs, int64_t packetDts);
     bool OnVideoStarved(AVFrame* frame);
+    bool HoldAtStepGate();
+
+    // Review (player_core_review.cpp), on the video thread.
+    bool HandleReviewPicture(AVFrame* frame, int64_t packetDts, int serial);
+    bool ReviewLandsOn(int64_t pictureMs) const;
+    bool ShowReviewPicture(AVFrame* frame, int64_t pictureMs, int serial);
+    bool AwaitReviewTurn(int64_t pictureMs, int serial);
+    bool PresentReviewPicture(AVFrame* frame, int64_t pictureMs);
+    bool WaitOutTheLastReviewPicture();
     bool DrainVideoDecoder(AVFrame* frame);
     void TakeShownSizeToDecoder();
     AVFrame* AsPlanar420(AVFrame* frame);
@@ -291,6 +302,17 @@ private:
     std::atomic<int> m_bSeekResetsFrameDelta{0};  // the video thread restarts its frame interval
     std::atomic<int> m_bAwaitKeyFrame{0};         // no picture is shown before a key frame
 
+    // Review. The owner sets the order the speed wants (a ReadOrder); the read thread moves the
+    // input to it at the picture shown and lands there, and writes what the place it lands on
+    // plays: its order, and whether every picture is shown at once (key frames too far apart to
+    // review by). Read by the video thread.
+    std::atomic<int> m_nWantedOrder{0};
+    std::atomic<int> m_nPlaceOrder{0};
+    std::atomic<int> m_bPlaceEveryPicture{0};
+    // The landing comes from a change of order, not a seek: it shows the first key frame beyond the
+    // picture shown, in the order's direction, rather than the one at the target.
+    std::atomic<int> m_bLandingBeyondShown{0};
+
     // Atomics written by the video thread, read by the other workers and the owner.
     std::atomic<int> m_bVideoStarved{0};
     // The video thread waits at the step gate, or has been let through and not yet closed it.
@@ -343,6 +365,9 @@ private:
     int m_nLandingSerial = 0;
     uint64_t m_nLastPictureDueMs = 0;  // when the last picture was due, TickMs64; 0 before the first
     bool m_bPictureShown = false;      // the first picture has been let through
+    // Review pacing: when the last review picture was due (TickMs64, 0 before any) and its time.
+    uint64_t m_nReviewDueTickMs = 0;
+    int64_t m_nReviewPictureMs = 0;
 
     // Audio thread only; Teardown resets the converter and drops the gatherer after the joins.
     // Brings every frame to the output's format.
@@ -357,6 +382,9 @@ private:
 
     // Sync thread only.
     CSoundStallWatch m_soundWatch;
+
+    // Read thread only: the order the input was last moved to (a ReadOrder).
+    int m_nAppliedOrder = 0;
 
     // The start of a place: the opening, or a seek's landing. Its first sound and its first
     // picture start together: the audio thread holds the first block of a place, and tells its

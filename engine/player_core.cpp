@@ -24,6 +24,11 @@ extern "C" {
 
 namespace {
 
+ReadOrder ReadOrderAt(const PlaybackSpeed& speed) {
+    if (!speed.keyFramesOnly) return ReadOrder::kEveryPacket;
+    return speed.numerator > 0 ? ReadOrder::kKeyFramesForward : ReadOrder::kKeyFramesBackward;
+}
+
 // Frame and slice threads, as many as there are cores: one thread cannot decode 1080p pictures
 // at four times their rate.
 void UseDecoderThreads(AVCodecContext* context) {
@@ -238,6 +243,7 @@ void CPlaybackSession::StepFrame() {
         m_bSlow = 0;
         m_bFast = 0;
     }
+    m_nWantedOrder = static_cast<int>(ReadOrder::kEveryPacket);
     m_bPlaying = 0;
     HoldAtNextPicture();
 }
@@ -265,18 +271,23 @@ void CPlaybackSession::HoldAtNextPicture() {
 void CPlaybackSession::SetSpeed(int speedCode) {
     const PlaybackSpeed* speed = FindPlaybackSpeed(speedCode);
     if (!m_bOpened || !speed) return;
-    platform::CsGuard guard(m_csSpeed);
-    m_nSpeed = speedCode;
-    m_bSlow = speed->slow;
-    m_bFast = speed->fast;
+    {
+        platform::CsGuard guard(m_csSpeed);
+        m_nSpeed = speedCode;
+        m_bSlow = speed->slow;
+        m_bFast = speed->fast;
+    }
+    m_nWantedOrder = static_cast<int>(ReadOrderAt(*speed));
 }
 
 int CPlaybackSession::SeekTo(int64_t targetMs) {
-    if (!m_bClockStarted || !m_bOpened) return 0;
+    // Review writes no sound: there are no clocks to settle, and a landing is a key frame away.
+    const bool review = PlaybackSpeedOrNormal(m_nSpeed).keyFramesOnly;
+    if ((!m_bClockStarted && !review) || !m_bOpened) return 0;
     if (targetMs < 0 || targetMs > GetDuration()) return 0;
     // Until the previous seek has been taken and has landed, a new one is refused rather than
     // written over a request the read thread is performing.
-    if (m_bSeekRequest || m_bAwaitKeyFrame) return 0;
+    if (m_bSeekRequest || (m_bAwaitKeyFrame && !review)) return 0;
     // Once the end has been reported the workers are leaving: nobody would perform the seek.
     if (m_bEndNotified) return 0;
     // The target is written before the flag, so the read thread never sees the flag without it.

@@ -5,6 +5,7 @@
 #include "engine/av_handles.h"
 #include "engine/debug_output.h"
 #include "engine/decode_care.h"
+#include "engine/media_input.h"
 #include "engine/packet_queue.h"
 #include "engine/playback_session.h"
 #include "engine/worker_pacing.h"
@@ -135,6 +136,8 @@ bool CPlaybackSession::DrainVideoDecoder(AVFrame* frame) {
 
 bool CPlaybackSession::OnVideoStarved(AVFrame* frame) {
     if (m_bReadEof && !m_bVideoDrained && (!DrainVideoDecoder(frame) || !ShowLandingCandidate())) return false;
+    // Before the starvation is told: the sound thread reports the end once the pictures starve.
+    if (m_bReadEof && !WaitOutTheLastReviewPicture()) return false;
     m_bVideoStarved = 1;
     // A seek asked for brings the input back: the end is not reached while one is pending.
     const bool atEnd = !m_bSeekRequest &&
@@ -163,6 +166,7 @@ bool CPlaybackSession::HandleVideoPicture(AVFrame* frame, int64_t packetDts, int
         return true;
     }
     if (packetDts == AV_NOPTS_VALUE) packetDts = FrameTimestamp(frame->pkt_dts, frame);
+    if (m_nPlaceOrder != static_cast<int>(ReadOrder::kEveryPacket)) return HandleReviewPicture(frame, packetDts, serial);
     if (m_bAwaitKeyFrame) {
         m_pRender->Flush();
         m_nBaseTs = packetDts;
@@ -322,15 +326,19 @@ bool CPlaybackSession::PresentPicture(AVFrame* frame, int64_t pictureTs, int64_t
     if (pushed) OutputDebugFormat("picture handed on, position: %lld ms\n", static_cast<long long>(shownMs));
     if (pushed) m_nShownPictureMs = shownMs;
     if (pushed && m_pictureObserver) m_pictureObserver(shownMs);
-    if (m_bStepMode) {
-        if (!m_hStepEvent.IsSignalled()) m_bRebaseRenderClock = true;
-        m_bAtStepGate = 1;
-        const bool passed = PassGate(m_hStepEvent);
-        if (passed) m_hStepEvent.Reset();
-        m_bAtStepGate = 0;
-        if (!passed) return false;
-    }
-    return true;
+    return HoldAtStepGate();
+}
+
+// Stepping, the thread holds at the step gate after each picture until the next step or Play;
+// false when the session stops.
+bool CPlaybackSession::HoldAtStepGate() {
+    if (!m_bStepMode) return true;
+    if (!m_hStepEvent.IsSignalled()) m_bRebaseRenderClock = true;
+    m_bAtStepGate = 1;
+    const bool passed = PassGate(m_hStepEvent);
+    if (passed) m_hStepEvent.Reset();
+    m_bAtStepGate = 0;
+    return passed;
 }
 
 // The renderer and the snapshot copy take 8-bit planar 4:2:0 with video levels; camera MJPEG

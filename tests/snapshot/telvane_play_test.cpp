@@ -197,3 +197,71 @@ TEST_F(TelvanePlayTest, a_recording_whose_clock_was_set_back_plays_to_its_end_an
 }
 
 }  // namespace
+
+namespace {
+
+// A report's whole number; -1 when the line is missing.
+int64_t Figure(std::map<std::string, std::string>& report, const std::string& key) {
+    return report.count(key) ? std::stoll(report[key]) : -1;
+}
+
+}  // namespace
+
+// Review at 8 to 64 times shows the key frames alone, each once and for its share of the time,
+// forwards and backwards: a recording's through its index, a container's through the packets the
+// demuxer is told to discard. 64 s with a key frame every 2 s: 32 key frames.
+TEST_F(TelvanePlayTest, review_speeds_show_each_key_frame_once_in_the_direction_of_play) {
+    fixtures::ClipOptions clipOptions;
+    clipOptions.seconds = 64;
+    clipOptions.keyFrameInterval = 50;
+    const std::string clip = fixtures::MakeClip(dir, "groups", clipOptions);
+    ASSERT_FALSE(clip.empty());
+    const std::string recording = fixtures::MakeRecording(dir, clip, "groups.rec");
+    ASSERT_FALSE(recording.empty());
+    const struct {
+        std::string file;
+        std::vector<std::string> arguments;
+        int64_t backwards;       // pictures shown after a later one
+        int64_t finalMs;
+        double leastWallSeconds;  // the key frames' shares of the time, less a little
+    } cases[] = {
+        {recording, {"--speed", "16"}, 0, 62000, 3.5},
+        {recording, {"--speed", "-16", "--at", "0:seek=62000"}, 31, 0, 3.4},
+        {clip, {"--speed", "64"}, 0, 62000, 0.9},
+        {clip, {"--speed", "-64", "--at", "0:seek=62000"}, 31, 0, 0.85},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> argv{PlayerPath()};
+        argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+        argv.push_back(c.file);
+        const std::string log = dir.File("review.log");
+        ASSERT_EQ(fixtures::RunProgram(argv, log), 0) << ReadText(log);
+        std::map<std::string, std::string> report = ReadReport(log);
+        SCOPED_TRACE(c.file + " " + c.arguments[1] + "\n" + ReadText(log));
+        EXPECT_EQ(report["ended_by"], "end_of_file");
+        EXPECT_EQ(Figure(report, "pictures_pushed"), 32);
+        EXPECT_EQ(Figure(report, "pictures_backwards"), c.backwards);
+        EXPECT_EQ(Figure(report, "final_position_ms"), c.finalMs);
+        EXPECT_GE(std::stod(report["wall_seconds"]), c.leastWallSeconds) << "not paced by the key frames' times";
+    }
+}
+
+// A file with one key frame in 30 s would hold one picture for seconds: every picture is shown,
+// as fast as they decode.
+TEST_F(TelvanePlayTest, review_of_a_file_whose_key_frames_lie_far_apart_shows_every_picture) {
+    fixtures::ClipOptions clipOptions;
+    clipOptions.seconds = 30;
+    clipOptions.keyFrameInterval = 1000;
+    const std::string clip = fixtures::MakeClip(dir, "one-key", clipOptions);
+    ASSERT_FALSE(clip.empty());
+    const std::string recording = fixtures::MakeRecording(dir, clip, "one-key.rec");
+    ASSERT_FALSE(recording.empty());
+    const std::string log = dir.File("review.log");
+
+    ASSERT_EQ(fixtures::RunProgram({PlayerPath(), "--speed", "16", recording}, log), 0) << ReadText(log);
+
+    std::map<std::string, std::string> report = ReadReport(log);
+    EXPECT_EQ(report["ended_by"], "end_of_file") << ReadText(log);
+    EXPECT_EQ(Figure(report, "pictures_pushed"), 750) << ReadText(log);
+    EXPECT_EQ(Figure(report, "pictures_backwards"), 0);
+}

@@ -65,6 +65,7 @@ void HeadlessPlayer::WatchPictures() {
         m_picturesPushed.fetch_add(1);
         int64_t none = -1;
         m_firstPicturePositionMs.compare_exchange_strong(none, pictureMs);
+        if (pictureMs < m_lastPictureMs.exchange(pictureMs)) m_picturesBackwards.fetch_add(1);
         NoteSeekLanding(pictureMs);
         // Away from normal speed no sound is written, so there is nothing to be in step with.
         if (m_speedCode.load() != 0) return;
@@ -205,6 +206,7 @@ PlaybackReport HeadlessPlayer::Run() {
     report.stopMs = static_cast<int64_t>(platform::TickMs64() - stopStartMs);
 
     report.picturesPushed = m_picturesPushed.load();
+    report.picturesBackwards = m_picturesBackwards.load();
     report.picturesPresented = m_target.PresentCount();
     report.firstPictureMs = m_firstPictureMs.load();
     report.recordedStart = FormatClockIso8601(clock, std::max<int64_t>(m_firstPicturePositionMs.load(), 0), ClockZone::Local);

@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
+#include <cstdlib>
 #include <optional>
+
+#include "engine/playback_speed.h"
 
 namespace {
 
@@ -23,10 +27,16 @@ std::optional<int64_t> ParseInteger(const std::string& text) {
     return value;
 }
 
+// A code of the buttons' speeds (0 to 4), or a review factor: 8, 16, 32, 64, or -8 to -64 backwards.
 std::optional<int> ParseSpeedCode(const std::string& text) {
-    const std::optional<int64_t> code = ParseInteger(text);
-    if (!code || *code < 0 || *code > kMaxSpeedCode) return std::nullopt;
-    return static_cast<int>(*code);
+    constexpr int kFirstReviewFactor = 8;
+    const std::optional<int64_t> value = ParseInteger(text);
+    if (!value) return std::nullopt;
+    if (*value >= 0 && *value <= kMaxSpeedCode) return static_cast<int>(*value);
+    const bool review = std::llabs(*value) >= kFirstReviewFactor && std::llabs(*value) <= INT32_MAX;
+    const int code = review ? PlaybackSpeedCodeOfFactor(static_cast<int>(*value)) : -1;
+    if (code < 0) return std::nullopt;
+    return code;
 }
 
 // "pause", "play", "step", "stop", "speed=N", "seek=MS" or "snapshot=PATH".
@@ -49,7 +59,7 @@ bool ParseActionBody(const std::string& body, PlayAction* action, std::string* e
     const std::string argument = equals == std::string::npos ? "" : body.substr(equals + 1);
     if (name == "speed") {
         const std::optional<int> code = ParseSpeedCode(argument);
-        if (!code) return Refuse(error, "speed wants a code from 0 to 4: " + body);
+        if (!code) return Refuse(error, "speed wants a code from 0 to 4 or a factor of 8 to 64 (negative backwards): " + body);
         action->kind = PlayActionKind::Speed;
         action->value = *code;
         return true;
@@ -106,7 +116,7 @@ bool ParseValuedOption(const std::string& option, const std::string& value, Play
     }
     if (option == "--speed") {
         const std::optional<int> code = ParseSpeedCode(value);
-        if (!code) return Refuse(error, "--speed wants a code from 0 to 4");
+        if (!code) return Refuse(error, "--speed wants a code from 0 to 4 or a factor of 8 to 64 (negative backwards)");
         options->speedCode = *code;
         options->speedGiven = true;
         return true;
@@ -166,7 +176,8 @@ const char* PlayUsage() {
            "Plays FILE headless (pictures to an off-screen window, sound to the sound server)\n"
            "until its end, then prints what happened.\n"
            "  --for MS            stop MS ms after Play instead of at the end of the file\n"
-           "  --speed CODE        speed right after Play: 0 normal, 1 x0.25, 2 x0.5, 3 x2, 4 x4\n"
+           "  --speed CODE        speed right after Play: 0 normal, 1 x0.25, 2 x0.5, 3 x2, 4 x4,\n"
+           "                      or a review factor 8, 16, 32, 64 (key frames only; -8 to -64 backwards)\n"
            "  --at MS:ACTION      at MS ms after Play: pause, play, step, stop, speed=CODE,\n"
            "                      seek=MS or snapshot=PATH (repeatable)\n"
            "  --window WxH        size of the off-screen video window (default 640x360)\n"
