@@ -216,9 +216,14 @@ int CPlaybackSession::Play() {
 // sound is landed anew at the picture shown, as a seek there lands it, so both start from it.
 void CPlaybackSession::ResumeFromHeldPicture() {
     const int64_t shownMs = m_nShownPictureMs;
-    if (!m_bHasAudio || !m_bHasVideo || shownMs < 0 || m_bEndNotified) return;
-    if (m_bSeekRequest || m_bAwaitKeyFrame) return;  // the seek under way lands both
+    // After steps back the decoder stands beyond the picture shown, whether or not there is sound.
+    const bool steppedBack = m_bSteppedBack.exchange(0) != 0;
+    if ((!m_bHasAudio && !steppedBack) || !m_bHasVideo || shownMs < 0 || m_bEndNotified) return;
+    if (m_bAwaitKeyFrame) return;  // the seek under way lands both
+    platform::CsGuard guard(m_csSeekRequest);
+    if (m_bSeekRequest) return;
     m_nSeekTarget = std::clamp<int64_t>(shownMs, 0, m_nDurationMs.load());
+    m_bSeekBefore = 0;
     m_bSeekRequest = 1;
 }
 
@@ -245,6 +250,24 @@ void CPlaybackSession::StepFrame() {
     }
     m_nWantedOrder = static_cast<int>(ReadOrder::kEveryPacket);
     m_bPlaying = 0;
+    HoldAtNextPicture();
+}
+
+// The video thread serves the step: from the pictures it kept when it can, else by a landing on the
+// picture before the one shown. A held key asks faster than a landing decodes: one step waits at
+// most, and the rest are let go, so the steps come at the rate they can be shown.
+void CPlaybackSession::StepBack() {
+    if (!m_bOpened || m_bEndNotified) return;
+    if (m_nShownPictureMs <= 0 || m_nStepsBackWanted > 0) return;
+    {
+        platform::CsGuard guard(m_csSpeed);
+        m_nSpeed = 0;
+        m_bSlow = 0;
+        m_bFast = 0;
+    }
+    m_nWantedOrder = static_cast<int>(ReadOrder::kEveryPacket);
+    m_bPlaying = 0;
+    ++m_nStepsBackWanted;
     HoldAtNextPicture();
 }
 
@@ -291,9 +314,14 @@ int CPlaybackSession::SeekTo(int64_t targetMs) {
     // Once the end has been reported the workers are leaving: nobody would perform the seek.
     if (m_bEndNotified) return 0;
     // The target is written before the flag, so the read thread never sees the flag without it.
-    // Only this thread sets the flag and only the read thread clears it, once it has read the target.
-    m_nSeekTarget = targetMs;
-    m_bSeekRequest = 1;
+    // The read thread alone clears it, once it has read the target.
+    {
+        platform::CsGuard guard(m_csSeekRequest);
+        if (m_bSeekRequest) return 0;  // the video thread asked for a step back's meanwhile
+        m_nSeekTarget = targetMs;
+        m_bSeekBefore = 0;
+        m_bSeekRequest = 1;
+    }
     // Paused, the workers run until the picture at the target is shown, and hold it.
     if (!m_bPlaying) HoldAtNextPicture();
     return 1;

@@ -113,12 +113,15 @@ bool CPlaybackSession::SeekInsteadOfQueueing(AVPacket* packet) {
 // Nothing is flushed when no seek can be made: playback goes on where it was.
 void CPlaybackSession::SeekInput() {
     const int64_t targetMs = m_nSeekTarget;
+    const bool before = m_bSeekBefore != 0;
     TakeWantedOrder();
-    if (!m_pInput->SeekToKeyFrameFor(targetMs)) {
+    // A step back decodes from the key frame before the picture it steps back from.
+    if (!m_pInput->SeekToKeyFrameFor(before ? targetMs - 1 : targetMs)) {
         m_bSeekRequest = 0;
         return;
     }
     m_bLandingBeyondShown = 0;
+    m_bLandingBefore = before;
     // A picture timed by its own packet has no predecessor at the new place.
     if (m_bStampsByPacket) m_bSeekResetsFrameDelta = 1;
     BeginLanding(targetMs, m_pInput->AudioMsFor(targetMs));
@@ -136,6 +139,7 @@ void CPlaybackSession::ChangeReadOrder() {
     }
     if (!m_pInput->SeekToKeyFrameFor(fromMs)) return;  // plays on from where the input is
     m_bLandingBeyondShown = shownMs >= 0 && m_nPlaceOrder != static_cast<int>(ReadOrder::kEveryPacket);
+    m_bLandingBefore = 0;
     BeginLanding(fromMs, m_pInput->AudioMsFor(fromMs));
 }
 

@@ -134,6 +134,11 @@ bool HeadlessPlayer::Perform(const PlayAction& action) {
             m_core->StepFrame();
             Log("step");
             return true;
+        case PlayActionKind::Back:
+            m_speedCode = -1;
+            Log("back from %d ms", m_core->GetPosition());
+            m_core->StepBack();
+            return true;
         case PlayActionKind::Speed:
             m_speedCode = static_cast<int>(action.value);
             m_core->SetSpeed(static_cast<int>(action.value));

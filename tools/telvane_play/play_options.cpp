@@ -39,7 +39,7 @@ std::optional<int> ParseSpeedCode(const std::string& text) {
     return code;
 }
 
-// "pause", "play", "step", "stop", "speed=N", "seek=MS" or "snapshot=PATH".
+// "pause", "play", "step", "back", "stop", "speed=N", "seek=MS" or "snapshot=PATH".
 bool ParseActionBody(const std::string& body, PlayAction* action, std::string* error) {
     static const struct {
         const char* name;
@@ -47,6 +47,7 @@ bool ParseActionBody(const std::string& body, PlayAction* action, std::string* e
     } kBare[] = {{"pause", PlayActionKind::Pause},
                  {"play", PlayActionKind::Play},
                  {"step", PlayActionKind::Step},
+                 {"back", PlayActionKind::Back},
                  {"stop", PlayActionKind::Stop}};
     for (const auto& bare : kBare) {
         if (body == bare.name) {
@@ -178,7 +179,8 @@ const char* PlayUsage() {
            "  --for MS            stop MS ms after Play instead of at the end of the file\n"
            "  --speed CODE        speed right after Play: 0 normal, 1 x0.25, 2 x0.5, 3 x2, 4 x4,\n"
            "                      or a review factor 8, 16, 32, 64 (key frames only; -8 to -64 backwards)\n"
-           "  --at MS:ACTION      at MS ms after Play: pause, play, step, stop, speed=CODE,\n"
+           "  --at MS:ACTION      at MS ms after Play: pause, play, step, back (a picture back),\n"
+           "                      stop, speed=CODE,\n"
            "                      seek=MS or snapshot=PATH (repeatable)\n"
            "  --window WxH        size of the off-screen video window (default 640x360)\n"
            "  --open-only         open the file, report how long that took, and close it\n"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-enum class PlayActionKind { Pause, Play, Step, Speed, Seek, Snapshot, Stop };
+enum class PlayActionKind { Pause, Play, Step, Back, Speed, Seek, Snapshot, Stop };
 
 // One thing to do at a moment counted from Play.
 struct PlayAction {
