@@ -138,7 +138,7 @@ void CPlaybackSession::ChangeReadOrder() {
         fromMs = m_nPosition;
     }
     if (!m_pInput->SeekToKeyFrameFor(fromMs)) return;  // plays on from where the input is
-    m_bLandingBeyondShown = shownMs >= 0 && m_nPlaceOrder != static_cast<int>(ReadOrder::kEveryPacket);
+    m_bLandingBeyondShown = m_nPlaceOrder != static_cast<int>(ReadOrder::kEveryPacket);
     m_bLandingBefore = 0;
     BeginLanding(fromMs, m_pInput->AudioMsFor(fromMs));
 }

@@ -41,7 +41,10 @@ bool CPlaybackSession::HandleReviewPicture(AVFrame* frame, int64_t packetDts, in
 bool CPlaybackSession::ReviewLandsOn(int64_t pictureMs) const {
     const bool backwards = IsBackwards(m_nPlaceOrder);
     if (m_bLandingBeyondShown) {
+        // Read here, not when the landing was asked for: the picture in hand then may have been
+        // shown since.
         const int64_t shownMs = m_nShownPictureMs;
+        if (shownMs < 0) return true;
         return backwards ? pictureMs < shownMs : pictureMs > shownMs;
     }
     const int64_t targetMs = m_nLandVideoMs;

@@ -43,6 +43,10 @@ constexpr KeyShortcut kShortcuts[] = {
     {Qt::Key_S, kCtrl, KeyAction::Command, ID_SNAPSHOT_TILES, false, "Ctrl+S", "Snapshot of every camera"},
     {Qt::Key_G, kNone, KeyAction::Command, ID_PLAYLIST_PLAY_SELECTED, false, "G", "Play the selected files together"},
     {Qt::Key_R, kNone, KeyAction::Command, ID_PLAY_CAMERA_RUN, false, "R", "Play on through the camera's other files"},
+    // Shift+[ and Shift+] arrive as the braces.
+    {Qt::Key_BraceLeft, kNone, KeyAction::Command, ID_REVIEW_SLOWER, false, "Shift+[", "Review key frames: slower, then backwards"},
+    {Qt::Key_BraceRight, kNone, KeyAction::Command, ID_REVIEW_FASTER, false, "Shift+]", "Review key frames: faster, up to 64 times"},
+    {Qt::Key_Left, kNone, KeyAction::Command, ID_FRAME_BACK, true, "Left", "Previous frame"},
 };
 
 }  // namespace

@@ -66,6 +66,10 @@ void HeadlessPlayer::WatchPictures() {
         int64_t none = -1;
         m_firstPicturePositionMs.compare_exchange_strong(none, pictureMs);
         if (pictureMs < m_lastPictureMs.exchange(pictureMs)) m_picturesBackwards.fetch_add(1);
+        if (const uint64_t askedMs = m_backAskedTickMs.exchange(0)) {
+            std::lock_guard<std::mutex> lock(m_backsMutex);
+            m_backToPictureMs.push_back(static_cast<int64_t>(platform::TickMs64() - askedMs));
+        }
         NoteSeekLanding(pictureMs);
         // Away from normal speed no sound is written, so there is nothing to be in step with.
         if (m_speedCode.load() != 0) return;
@@ -137,6 +141,7 @@ bool HeadlessPlayer::Perform(const PlayAction& action) {
         case PlayActionKind::Back:
             m_speedCode = -1;
             Log("back from %d ms", m_core->GetPosition());
+            m_backAskedTickMs = platform::TickMs64();
             m_core->StepBack();
             return true;
         case PlayActionKind::Speed:
@@ -218,6 +223,10 @@ PlaybackReport HeadlessPlayer::Run() {
     {
         std::lock_guard<std::mutex> lock(m_seeksMutex);
         report.seekToPictureMs = m_seekToPictureMs;
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_backsMutex);
+        report.backToPictureMs = m_backToPictureMs;
     }
     {
         std::lock_guard<std::mutex> lock(m_offsetsMutex);

@@ -54,6 +54,9 @@ void PrintReport(const PlaybackReport& report, std::FILE* out) {
     std::fprintf(out, "seek_to_picture_ms:");
     for (int64_t ms : report.seekToPictureMs) std::fprintf(out, " %" PRId64, ms);
     std::fprintf(out, "%s\n", report.seekToPictureMs.empty() ? " n/a" : "");
+    std::fprintf(out, "back_to_picture_ms:");
+    for (int64_t ms : report.backToPictureMs) std::fprintf(out, " %" PRId64, ms);
+    std::fprintf(out, "%s\n", report.backToPictureMs.empty() ? " n/a" : "");
     const OffsetSummary offsets = SummariseOffsets(report.avOffsetsMs);
     std::fprintf(out, "av_offset_samples: %zu\n", offsets.count);
     if (offsets.count > 0) {

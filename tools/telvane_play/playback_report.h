@@ -24,6 +24,8 @@ struct PlaybackReport {
     int64_t firstPictureMs = -1;    // ms from Play to the first picture in the window; -1 none
     // One per seek taken: ms from SeekTo to the first picture at its target; -1 when none came.
     std::vector<int64_t> seekToPictureMs;
+    // One per step back that showed its picture: ms from StepBack to that picture.
+    std::vector<int64_t> backToPictureMs;
     std::vector<int64_t> avOffsetsMs;  // picture time minus heard sound time, one per picture
     double wallSeconds = 0;         // from Play to the stop
     double cpuSeconds = 0;          // user + system time of the whole process over that span
