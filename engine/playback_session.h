@@ -89,6 +89,7 @@ private:
     void StartWorkers();
     // Lets the video thread present one more picture and hold it there.
     void HoldAtNextPicture();
+    void PauseAtNormalSpeed();
     void ResumeFromHeldPicture();
     bool Fail(std::string reason);
 

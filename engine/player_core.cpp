@@ -242,6 +242,12 @@ void CPlaybackSession::Pause() {
 
 void CPlaybackSession::StepFrame() {
     if (!m_bOpened) return;
+    PauseAtNormalSpeed();
+    HoldAtNextPicture();
+}
+
+// Steps either way are taken at normal speed, paused.
+void CPlaybackSession::PauseAtNormalSpeed() {
     {
         platform::CsGuard guard(m_csSpeed);
         m_nSpeed = 0;
@@ -250,7 +256,6 @@ void CPlaybackSession::StepFrame() {
     }
     m_nWantedOrder = static_cast<int>(ReadOrder::kEveryPacket);
     m_bPlaying = 0;
-    HoldAtNextPicture();
 }
 
 // The video thread serves the step: from the pictures it kept when it can, else by a landing on the
@@ -259,14 +264,7 @@ void CPlaybackSession::StepFrame() {
 void CPlaybackSession::StepBack() {
     if (!m_bOpened || m_bEndNotified) return;
     if (m_nShownPictureMs <= 0 || m_nStepsBackWanted > 0) return;
-    {
-        platform::CsGuard guard(m_csSpeed);
-        m_nSpeed = 0;
-        m_bSlow = 0;
-        m_bFast = 0;
-    }
-    m_nWantedOrder = static_cast<int>(ReadOrder::kEveryPacket);
-    m_bPlaying = 0;
+    PauseAtNormalSpeed();
     ++m_nStepsBackWanted;
     HoldAtNextPicture();
 }

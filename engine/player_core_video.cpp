@@ -207,6 +207,8 @@ bool CPlaybackSession::ShowLandingCandidate() {
 }
 
 bool CPlaybackSession::ShowPicture(AVFrame* frame, int64_t packetDts, int serial) {
+    // From a place left already (a step back asked for a landing): not worth its wait.
+    if (m_bSeekRequest && m_bSeekBefore) return true;
     const int64_t pictureTs = m_bStampsByPacket ? FrameTimestamp(frame->pts, frame) : FrameTimestamp(frame->pkt_dts, frame);
     const uint32_t lastTs = m_nLastVideoTs;
     const int64_t sinceLastTs = lastTs == 0 ? pictureTs : pictureTs - lastTs;

@@ -30,14 +30,7 @@ make_once "$source_clip" ffmpeg -nostdin -y -v error -f lavfi -i testsrc2=size=1
   -c:v libx264 -preset veryfast -bf 0 -g 50 -pix_fmt yuv420p -c:a aac -ac 1 -f mp4 "$source_clip.part"
 make_once "$recording" "$bin/telvane-record-writer" --audio mulaw "$source_clip" "$recording.part"
 
-if ! pactl info >/dev/null 2>&1; then
-  source tools/test-services.sh
-  SERVICE_DIR=$(mktemp -d /tmp/telvane-bench-services.XXXXXX)
-  start_sound_server
-  trap stop_services EXIT
-fi
-
-value() { sed -n "s/^$1: //p" <<<"$2"; }
+use_a_sound_server
 
 echo "review, 1080p25 H.264 recording, 64 s, a key frame every 2 s"
 printf "%-28s %8s %8s %9s %10s\n" "run" "wall s" "cpu s" "cpu/s" "pictures"
@@ -49,11 +42,11 @@ for run in "16" "64" "-16 --at 0:seek=62000" "-64 --at 0:seek=62000"; do
 done
 
 echo
-echo "steps back from 5.0 s, paused at 4 s: the first lands in the group before, nine more from it"
-steps=(--at 4000:pause --at 4200:seek=5000)
-for i in $(seq 0 9); do steps+=(--at "$((4600 + i * 100)):back"); done
+echo "steps back from 5.0 s, paused: the first lands in the group before, nine more from it"
+steps=(--at 3000:pause --at 3200:seek=5000)
+for i in $(seq 0 9); do steps+=(--at "$((5000 + i * 100)):back"); done
 report=$("$bin/telvane-play" --for 6000 "${steps[@]}" "$recording" 2>/dev/null)
 echo "ms from each step to its picture: $(value back_to_picture_ms "$report")"
 echo "memory at its most: $(value peak_rss_mib "$report") MiB"
-report=$("$bin/telvane-play" --for 6000 --at 4000:pause --at 4200:seek=5000 "$recording" 2>/dev/null)
+report=$("$bin/telvane-play" --for 6000 --at 3000:pause --at 3200:seek=5000 "$recording" 2>/dev/null)
 echo "the same without the steps: $(value peak_rss_mib "$report") MiB"

@@ -55,6 +55,14 @@ protected:
         return fixtures::MakeRecording(dir, clip, "camera.rec", options);
     }
 
+    // A 160x120 clip at 25 pictures a second, with a key frame every `keyFrameInterval` pictures.
+    std::string ClipWithKeyFrames(double seconds, int keyFrameInterval, const std::string& name) {
+        fixtures::ClipOptions options;
+        options.seconds = seconds;
+        options.keyFrameInterval = keyFrameInterval;
+        return fixtures::MakeClip(dir, name, options);
+    }
+
     fixtures::TempDir dir;
 };
 
@@ -211,11 +219,7 @@ int64_t Figure(std::map<std::string, std::string>& report, const std::string& ke
 // forwards and backwards: a recording's through its index, a container's through the packets the
 // demuxer is told to discard. 64 s with a key frame every 2 s: 32 key frames.
 TEST_F(TelvanePlayTest, review_speeds_show_each_key_frame_once_in_the_direction_of_play) {
-    fixtures::ClipOptions clipOptions;
-    clipOptions.seconds = 64;
-    clipOptions.keyFrameInterval = 50;
-    const std::string clip = fixtures::MakeClip(dir, "groups", clipOptions);
-    ASSERT_FALSE(clip.empty());
+    const std::string clip = ClipWithKeyFrames(64, 50, "groups");
     const std::string recording = fixtures::MakeRecording(dir, clip, "groups.rec");
     ASSERT_FALSE(recording.empty());
     const struct {
@@ -249,12 +253,7 @@ TEST_F(TelvanePlayTest, review_speeds_show_each_key_frame_once_in_the_direction_
 // A file with one key frame in 30 s would hold one picture for seconds: every picture is shown,
 // as fast as they decode.
 TEST_F(TelvanePlayTest, review_of_a_file_whose_key_frames_lie_far_apart_shows_every_picture) {
-    fixtures::ClipOptions clipOptions;
-    clipOptions.seconds = 30;
-    clipOptions.keyFrameInterval = 1000;
-    const std::string clip = fixtures::MakeClip(dir, "one-key", clipOptions);
-    ASSERT_FALSE(clip.empty());
-    const std::string recording = fixtures::MakeRecording(dir, clip, "one-key.rec");
+    const std::string recording = fixtures::MakeRecording(dir, ClipWithKeyFrames(30, 1000, "one-key"), "one-key.rec");
     ASSERT_FALSE(recording.empty());
     const std::string log = dir.File("review.log");
 

@@ -141,7 +141,8 @@ bool HeadlessPlayer::Perform(const PlayAction& action) {
         case PlayActionKind::Back:
             m_speedCode = -1;
             Log("back from %d ms", m_core->GetPosition());
-            m_backAskedTickMs = platform::TickMs64();
+            // A step asked for while the last one still comes is timed with it, from the first.
+            if (uint64_t none = 0; !m_backAskedTickMs.compare_exchange_strong(none, platform::TickMs64())) Log("(the step before still comes)");
             m_core->StepBack();
             return true;
         case PlayActionKind::Speed:
