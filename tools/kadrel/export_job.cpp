@@ -11,11 +11,8 @@
 #include "engine/convert/pending_output.h"
 #include "engine/convert/sha256.h"
 #include "engine/convert/source_state.h"
+#include "platform/program_info.h"
 #include "tools/kadrel/export_manifest.h"
-
-#ifndef TELVANE_VERSION_TEXT
-#define TELVANE_VERSION_TEXT "unversioned"
-#endif
 
 namespace {
 
@@ -89,8 +86,6 @@ CRecordConverter::ProgressFn Part(const CRecordConverter::ProgressFn& progress, 
 }
 
 }  // namespace
-
-std::string ProgramVersion() { return TELVANE_VERSION_TEXT; }
 
 std::string LoginName() {
     if (const passwd* entry = ::getpwuid(::geteuid())) return entry->pw_name;

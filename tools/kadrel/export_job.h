@@ -26,7 +26,6 @@ struct ExportJobResult {
 
 // Names the program writes into manifests.
 inline constexpr char kManifestProgram[] = "Kadrel (Telvane)";
-std::string ProgramVersion();
 // The login name of the user the process runs as.
 std::string LoginName();
 
