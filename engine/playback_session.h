@@ -380,6 +380,7 @@ private:
     bool m_bRebaseRenderClock = false;  // recording without audio: re-base pacing after a hold
     bool m_bVideoDrained = false;       // the decoder was told the input ended
     int64_t m_nLastPacedDts = INT64_MIN;  // ms; last picture paced by its own time stamp
+    int m_nPacedSpeed = 0;                // the speed code the pictures are paced at
     int m_nVideoDecoderSerial = 0;        // the seek serial the decoder was last fed under
     bool m_bLandedKeyFrame = false;       // since the seek, a key frame has been decoded
     int64_t m_nLastPictureMs = INT64_MIN; // presentation time of the last decoded picture

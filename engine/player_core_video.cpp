@@ -52,6 +52,13 @@ AVDiscard LoopFilterDiscard(LoopFilterSkip skip) {
     return AVDISCARD_DEFAULT;
 }
 
+// How long a stretch of the recorded pace lasts at a speed that runs it through forwards. Review
+// paces its key frames itself.
+int64_t AtSpeedMs(int64_t recordedMs, const PlaybackSpeed& speed) {
+    if (speed.keyFramesOnly || speed.numerator <= 0) return recordedMs;
+    return recordedMs * speed.denominator / speed.numerator;
+}
+
 // Between two pictures paced by their own time stamps (ms): a step back, or a step forward far
 // beyond any gap a recorder leaves, means the time line is broken there.
 bool IsTimelineBreak(int64_t previousMs, int64_t currentMs) {
@@ -315,14 +322,18 @@ bool CPlaybackSession::PresentPicture(AVFrame* frame, int64_t pictureTs, int64_t
         // for the length of the jump or race through the rest of the file.
         // A container's stamps count in its stream's time base; the renderer and the position
         // count milliseconds from the file's start.
+        // At another speed the stamps are run through faster or slower: from a change of speed on,
+        // the pace counts from the picture where it changed.
         const int64_t packetMs = VideoClockMs(packetDts);
-        if (m_bRebaseRenderClock || IsTimelineBreak(m_nLastPacedDts, packetMs)) {
+        const int speedCode = m_nSpeed;
+        if (m_bRebaseRenderClock || IsTimelineBreak(m_nLastPacedDts, packetMs) || speedCode != m_nPacedSpeed) {
             m_pRender->Flush();
             m_nBaseTs = packetDts;
         }
         m_bRebaseRenderClock = false;
         m_nLastPacedDts = packetMs;
-        const int64_t sinceFirstMs = packetMs - VideoClockMs(m_nBaseTs);
+        m_nPacedSpeed = speedCode;
+        const int64_t sinceFirstMs = AtSpeedMs(packetMs - VideoClockMs(m_nBaseTs), PlaybackSpeedOrNormal(speedCode));
         OutputDebugFormat("frame pts: %lld \n\n", static_cast<long long>(sinceFirstMs));
         pushed = m_pRender->PushFrame(picture, picture->width, picture->height, sinceFirstMs);
         {

@@ -215,8 +215,8 @@ int64_t Figure(std::map<std::string, std::string>& report, const std::string& ke
 
 }  // namespace
 
-// Review at 8 to 64 times shows the key frames alone, each once and for its share of the time,
-// forwards and backwards: a recording's through its index, a container's through the packets the
+// Review at 8 to 64 times shows the key frames alone, each once, forwards and backwards (how long
+// each is shown, its share of the time, is a figure of bench/review): a recording's through its index, a container's through the packets the
 // demuxer is told to discard. 64 s with a key frame every 2 s: 32 key frames.
 TEST_F(TelvanePlayTest, review_speeds_show_each_key_frame_once_in_the_direction_of_play) {
     const std::string clip = ClipWithKeyFrames(64, 50, "groups");
@@ -227,12 +227,11 @@ TEST_F(TelvanePlayTest, review_speeds_show_each_key_frame_once_in_the_direction_
         std::vector<std::string> arguments;
         int64_t backwards;       // pictures shown after a later one
         int64_t finalMs;
-        double leastWallSeconds;  // the key frames' shares of the time, less a little
     } cases[] = {
-        {recording, {"--speed", "16"}, 0, 62000, 3.5},
-        {recording, {"--speed", "-16", "--at", "0:seek=62000"}, 31, 0, 3.4},
-        {clip, {"--speed", "64"}, 0, 62000, 0.9},
-        {clip, {"--speed", "-64", "--at", "0:seek=62000"}, 31, 0, 0.85},
+        {recording, {"--speed", "16"}, 0, 62000},
+        {recording, {"--speed", "-16", "--at", "0:seek=62000"}, 31, 0},
+        {clip, {"--speed", "64"}, 0, 62000},
+        {clip, {"--speed", "-64", "--at", "0:seek=62000"}, 31, 0},
     };
     for (const auto& c : cases) {
         std::vector<std::string> argv{PlayerPath()};
@@ -246,7 +245,6 @@ TEST_F(TelvanePlayTest, review_speeds_show_each_key_frame_once_in_the_direction_
         EXPECT_EQ(Figure(report, "pictures_pushed"), 32);
         EXPECT_EQ(Figure(report, "pictures_backwards"), c.backwards);
         EXPECT_EQ(Figure(report, "final_position_ms"), c.finalMs);
-        EXPECT_GE(std::stod(report["wall_seconds"]), c.leastWallSeconds) << "not paced by the key frames' times";
     }
 }
 
@@ -319,4 +317,28 @@ TEST_F(TelvanePlayTest, a_step_back_while_playing_pauses_there) {
     std::map<std::string, std::string> report = ReadReport(log);
     EXPECT_EQ(Figure(report, "pictures_backwards"), 1) << ReadText(log);
     EXPECT_LT(Figure(report, "final_position_ms"), FirstBackFromMs(log)) << ReadText(log);
+}
+
+// Without sound the pictures keep their own pace, and a speed runs through it faster or slower:
+// 8 s at four times play out within the 4 s limit, which at the recorded pace would end them at
+// half the file; at a quarter speed the limit ends them near 1 s in.
+TEST_F(TelvanePlayTest, a_file_without_sound_plays_at_the_speed_chosen) {
+    const std::string clip = SilentClip(8);
+    ASSERT_FALSE(clip.empty());
+    const struct {
+        const char* speed;
+        const char* endedBy;
+        int64_t mostPositionMs;
+    } cases[] = {
+        {"4", "end_of_file", 8'000},
+        {"1", "time_limit", 1'500},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("speed code ") + c.speed);
+        const std::string log = dir.File("speed.log");
+        ASSERT_EQ(fixtures::RunProgram({PlayerPath(), "--speed", c.speed, "--for", "4000", clip}, log), 0) << ReadText(log);
+        std::map<std::string, std::string> report = ReadReport(log);
+        EXPECT_EQ(report["ended_by"], c.endedBy);
+        EXPECT_LE(Figure(report, "final_position_ms"), c.mostPositionMs);
+    }
 }
