@@ -60,3 +60,16 @@ wait_for_window() {
   done
   return 1
 }
+
+# use_a_sound_server: the running sound server, or a private one with a null sink when none is
+# reachable (stopped when the script exits).
+use_a_sound_server() {
+  pactl info >/dev/null 2>&1 && return
+  source tools/test-services.sh
+  SERVICE_DIR=$(mktemp -d /tmp/telvane-bench-services.XXXXXX)
+  start_sound_server
+  trap stop_services EXIT
+}
+
+# value KEY REPORT: the value of "KEY: value" in a telvane-play report.
+value() { sed -n "s/^$1: //p" <<<"$2"; }

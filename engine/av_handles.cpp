@@ -3,6 +3,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavcodec/bsf.h>
+#include <libavfilter/avfilter.h>
 #include <libavformat/avformat.h>
 #include <libavutil/audio_fifo.h>
 #include <libavutil/error.h>
@@ -30,6 +31,8 @@ void SwrFree::operator()(SwrContext* context) const { swr_free(&context); }
 void AudioFifoFree::operator()(AVAudioFifo* fifo) const {
     if (fifo) av_audio_fifo_free(fifo);
 }
+
+void FilterGraphFree::operator()(AVFilterGraph* graph) const { avfilter_graph_free(&graph); }
 
 PacketPtr NewPacket() { return PacketPtr(av_packet_alloc()); }
 FramePtr NewFrame() { return FramePtr(av_frame_alloc()); }

@@ -11,6 +11,7 @@
 struct AVAudioFifo;
 struct AVBSFContext;
 struct AVCodecContext;
+struct AVFilterGraph;
 struct AVFormatContext;
 struct AVFrame;
 struct AVPacket;
@@ -48,6 +49,9 @@ struct SwrFree {
 struct AudioFifoFree {
     void operator()(AVAudioFifo* fifo) const;
 };
+struct FilterGraphFree {
+    void operator()(AVFilterGraph* graph) const;
+};
 
 using PacketPtr = std::unique_ptr<AVPacket, PacketFree>;
 using FramePtr = std::unique_ptr<AVFrame, FrameFree>;
@@ -58,6 +62,7 @@ using OutputFormatPtr = std::unique_ptr<AVFormatContext, OutputFormatFree>;
 using SwsPtr = std::unique_ptr<SwsContext, SwsFree>;
 using SwrPtr = std::unique_ptr<SwrContext, SwrFree>;
 using AudioFifoPtr = std::unique_ptr<AVAudioFifo, AudioFifoFree>;
+using FilterGraphPtr = std::unique_ptr<AVFilterGraph, FilterGraphFree>;
 
 // Null when FFmpeg cannot allocate.
 PacketPtr NewPacket();

@@ -8,9 +8,13 @@ std::string ClockArgument(int64_t epochMs) {
 
 // The files come after "--", so that none is taken for an option.
 std::vector<std::string> ClockExportArguments(const std::vector<std::string>& files, const ClockStretch& stretch,
-                                              const std::string& outFolder) {
-    std::vector<std::string> arguments = {kToMp4Option, kFromClockOption, ClockArgument(stretch.fromEpochMs),
-                                          kToClockOption, ClockArgument(stretch.toEpochMs)};
+                                              const std::string& outFolder, const ExportFormats& formats) {
+    std::vector<std::string> arguments;
+    if (formats.native) arguments.push_back(kNativeOption);
+    if (formats.mp4 || !formats.native) arguments.push_back(kToMp4Option);
+    if (formats.burnClock) arguments.push_back(kBurnClockOption);
+    arguments.insert(arguments.end(), {kFromClockOption, ClockArgument(stretch.fromEpochMs), kToClockOption,
+                                       ClockArgument(stretch.toEpochMs)});
     if (!outFolder.empty()) {
         arguments.push_back(kOutFolderOption);
         arguments.push_back(outFolder);

@@ -74,8 +74,40 @@ bool CContainerInput::Open(const char* path, std::string* error) {
     // The sound that goes with the pictures (the same programme), the default track first.
     const int audio = av_find_best_stream(m_pFormatCtx, AVMEDIA_TYPE_AUDIO, -1, video, nullptr, 0);
     if (audio >= 0) m_audio = DescribeStream(audio);
+    m_nKeyFrameSpacingMs = MeasureKeyFrameSpacingMs();
     if (m_bScanActivity) m_activityScan.Start(path);
     return true;
+}
+
+// From the key frames of the container's own index (MP4, Matroska cues, AVI); 0 for a stream of
+// packets without one.
+int64_t CContainerInput::MeasureKeyFrameSpacingMs() const {
+    AVStream* stream = m_pFormatCtx->streams[m_video.index];
+    const int entries = avformat_index_get_entries_count(stream);
+    int keyFrames = 0;
+    int64_t firstTs = 0;
+    int64_t lastTs = 0;
+    for (int i = 0; i < entries; ++i) {
+        const AVIndexEntry* entry = avformat_index_get_entry(stream, i);
+        if (!entry || !(entry->flags & AVINDEX_KEYFRAME)) continue;
+        if (keyFrames++ == 0) firstTs = entry->timestamp;
+        lastTs = entry->timestamp;
+    }
+    if (keyFrames == 0) return 0;
+    if (keyFrames == 1) return m_nDurationMs;
+    return av_rescale_q(lastTs - firstTs, m_video.clockBase, kMillisecondTimeBase) / (keyFrames - 1);
+}
+
+// Key frames only: the demuxer is told to discard the other pictures and every other stream, so
+// that the formats that can pass them over without reading do; what it hands out regardless is
+// dropped in ReadKeyFrame.
+void CContainerInput::SetReadOrder(ReadOrder order) {
+    m_order = order;
+    const bool keyFramesOnly = order != ReadOrder::kEveryPacket;
+    for (unsigned i = 0; i < m_pFormatCtx->nb_streams; ++i) {
+        const bool video = static_cast<int>(i) == m_video.index;
+        m_pFormatCtx->streams[i]->discard = !keyFramesOnly ? AVDISCARD_DEFAULT : video ? AVDISCARD_NONKEY : AVDISCARD_ALL;
+    }
 }
 
 RecordedClock CContainerInput::Clock() const { return ContainerClock(m_pFormatCtx, m_video.index); }
@@ -90,11 +122,45 @@ InputStream CContainerInput::DescribeStream(int index) const {
 ReadResult CContainerInput::Read(AVPacket** packet) {
     *packet = av_packet_alloc();
     if (!*packet) return ReadResult::kLater;
-    if (av_read_frame(m_pFormatCtx, *packet) < 0) {
-        av_handles::Free(*packet);
-        return ReadResult::kEnd;
+    ReadResult result = ReadResult::kPacket;
+    switch (m_order) {
+        case ReadOrder::kEveryPacket:
+            result = av_read_frame(m_pFormatCtx, *packet) < 0 ? ReadResult::kEnd : ReadResult::kPacket;
+            break;
+        case ReadOrder::kKeyFramesForward: result = ReadKeyFrame(*packet); break;
+        case ReadOrder::kKeyFramesBackward: result = ReadKeyFrameBefore(*packet); break;
     }
-    return ReadResult::kPacket;
+    if (result != ReadResult::kPacket) av_handles::Free(*packet);
+    return result;
+}
+
+ReadResult CContainerInput::ReadKeyFrame(AVPacket* packet) {
+    while (av_read_frame(m_pFormatCtx, packet) >= 0) {
+        if (packet->stream_index == m_video.index && (packet->flags & AV_PKT_FLAG_KEY)) {
+            const int64_t stamp = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+            m_nLastKeyMs = stamp != AV_NOPTS_VALUE ? VideoClockMs(stamp) : m_nLastKeyMs;
+            m_bKeyFrameRead = true;
+            return ReadResult::kPacket;
+        }
+        av_packet_unref(packet);
+    }
+    return ReadResult::kEnd;
+}
+
+// The key frame before the last one handed out: a seek back from it, further back each time the
+// seek lands on it or after it (an input searched by its time stamps), until the start.
+ReadResult CContainerInput::ReadKeyFrameBefore(AVPacket* packet) {
+    if (!m_bKeyFrameRead) return ReadKeyFrame(packet);
+    const int64_t beforeMs = m_nLastKeyMs;
+    for (int64_t backMs = 1;; backMs *= 4) {
+        const int64_t targetMs = std::max<int64_t>(0, beforeMs - backMs);
+        if (!SeekNear(targetMs) || ReadKeyFrame(packet) != ReadResult::kPacket) return ReadResult::kEnd;
+        if (m_nLastKeyMs < beforeMs) return ReadResult::kPacket;
+        av_packet_unref(packet);
+        if (targetMs == 0) break;
+    }
+    m_nLastKeyMs = beforeMs;
+    return ReadResult::kEnd;
 }
 
 // An input with an index lands on the key frame at or before the target. One without (transport
@@ -104,6 +170,7 @@ ReadResult CContainerInput::Read(AVPacket** packet) {
 // time; the look-ahead read the packets, so the last seek is made once more. Back at the file's
 // start, the input is sought to its beginning, which a search on time stamps can miss.
 bool CContainerInput::SeekToKeyFrameFor(int64_t targetMs) {
+    m_bKeyFrameRead = false;
     constexpr int kLandingAttempts = 7;  // back as far as a minute: the longest groups of pictures
     constexpr int64_t kFirstStepBackMs = 1000;
     int64_t fromMs = targetMs;

@@ -26,6 +26,8 @@ public:
     int64_t OriginMs() const override { return m_nOriginMs; }
     ReadResult Read(AVPacket** packet) override;
     bool SeekToKeyFrameFor(int64_t targetMs) override;
+    void SetReadOrder(ReadOrder order) override;
+    int64_t KeyFrameSpacingMs() const override { return m_nKeyFrameSpacingMs; }
     RecordedClock Clock() const override;
     ActivityTimeline Activity() const override { return m_activityScan.Timeline(); }
 
@@ -35,6 +37,9 @@ private:
     bool SeekToStart();
     bool KeyFrameComesBy(int64_t limitMs);
     int64_t VideoClockMs(int64_t stamp) const;
+    ReadResult ReadKeyFrame(AVPacket* packet);
+    ReadResult ReadKeyFrameBefore(AVPacket* packet);
+    int64_t MeasureKeyFrameSpacingMs() const;
 
     const std::atomic<int>& m_running;
     const bool m_bScanActivity;
@@ -44,6 +49,11 @@ private:
     int64_t m_nDurationMs = 0;
     // Transport streams and cuts of longer captures start far from 0.
     int64_t m_nOriginMs = 0;
+    int64_t m_nKeyFrameSpacingMs = 0;  // from the index the container carries; 0 without one
+    ReadOrder m_order = ReadOrder::kEveryPacket;
+    // Backwards: the time of the last key frame handed out (ms from the start); none since a seek.
+    bool m_bKeyFrameRead = false;
+    int64_t m_nLastKeyMs = 0;
     // A pass of its own over the file's packets, started by Open, ended with the input.
     CContainerActivityScan m_activityScan;
 };

@@ -43,6 +43,10 @@ enum class ReadResult {
     kEnd,     // the end of the input, or a read error
 };
 
+// Which packets Read hands out: every one, or the pictures' key frames alone (no sound), onwards
+// in file order or backwards from where the input stands.
+enum class ReadOrder { kEveryPacket, kKeyFramesForward, kKeyFramesBackward };
+
 class CMediaInput {
 public:
     virtual ~CMediaInput() = default;
@@ -63,6 +67,13 @@ public:
     // Moves to the key frame at or before targetMs (ms from the file's start), from which the
     // pictures up to the target can be decoded. False, position unchanged, when no seek can be made.
     virtual bool SeekToKeyFrameFor(int64_t targetMs) = 0;
+    // From the next Read on; a seek keeps the order. Key frames only, the other packets are
+    // passed over before they are read where the input can (a recording's index), and otherwise
+    // marked discarded for the demuxer and dropped before any decoder sees them.
+    virtual void SetReadOrder(ReadOrder order) = 0;
+    // The mean distance between the pictures' key frames, ms, as far as the input knows it (a
+    // single key frame: the duration); 0 when it does not know. Read thread.
+    virtual int64_t KeyFrameSpacingMs() const = 0;
     // The instant videoMs of the pictures' clock on the sound's clock.
     virtual int64_t AudioMsFor(int64_t videoMs) const { return videoMs; }
     // True when each packet's stamp is its frame's own time (no reordering, no decoder delay), so

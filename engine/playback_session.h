@@ -11,8 +11,10 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/audio/sound_gatherer.h"
+#include "engine/av_handles.h"
 #include "engine/heard_audio_clock.h"
 #include "engine/pcm_converter.h"
 #include "engine/player_core.h"
@@ -54,6 +56,7 @@ public:
     int Play();
     void Pause();
     void StepFrame();
+    void StepBack();
     void SetSpeed(int speedCode);
     int SeekTo(int64_t targetMs);
     int64_t GetDuration() const;
@@ -88,6 +91,7 @@ private:
     void StartWorkers();
     // Lets the video thread present one more picture and hold it there.
     void HoldAtNextPicture();
+    void PauseAtNormalSpeed();
     void ResumeFromHeldPicture();
     bool Fail(std::string reason);
 
@@ -108,6 +112,8 @@ private:
     bool SeekInsteadOfQueueing(AVPacket* packet);
     void SeekInput();
     void BeginLanding(int64_t videoTargetMs, int64_t audioTargetMs);
+    void ChangeReadOrder();
+    void TakeWantedOrder();
 
     void VideoThread();
     bool DecodeVideoPacket(AVPacket* packet, int serial, AVFrame* frame);
@@ -121,6 +127,24 @@ private:
     int64_t PresentationMs(const AVFrame* frame) const;
     bool PresentPicture(AVFrame* picture, int64_t pictureTs, int64_t packetDts);
     bool OnVideoStarved(AVFrame* frame);
+    bool HoldAtStepGate();
+
+    // Steps back (player_core_step_back.cpp), on the video thread.
+    bool ServeStepsBack();
+    bool StepBackOnce();
+    bool PresentNextCached();
+    bool PresentCached(size_t index);
+    void RequestBackLanding(int64_t shownMs);
+    bool HandleBackLandingPicture(AVFrame* frame, int64_t packetDts, int serial);
+    void KeepForSteppingBack(const AVFrame* frame, int64_t pictureMs, int64_t packetDts);
+    void NoteSteppedPicture(const AVFrame* frame, int64_t pictureMs, int64_t packetDts);
+    // Review (player_core_review.cpp), on the video thread.
+    bool HandleReviewPicture(AVFrame* frame, int64_t packetDts, int serial);
+    bool ReviewLandsOn(int64_t pictureMs) const;
+    bool ShowReviewPicture(AVFrame* frame, int64_t pictureMs, int serial);
+    bool AwaitReviewTurn(int64_t pictureMs, int serial);
+    bool PresentReviewPicture(AVFrame* frame, int64_t pictureMs);
+    bool WaitOutTheLastReviewPicture();
     bool DrainVideoDecoder(AVFrame* frame);
     void TakeShownSizeToDecoder();
     AVFrame* AsPlanar420(AVFrame* frame);
@@ -236,10 +260,18 @@ private:
     // How far ahead of this session's own heard sound its pictures are aimed (SetPictureLeadMs,
     // any thread); read by the video and sync threads.
     std::atomic<int64_t> m_nPictureLeadMs{0};
-    // A seek asked for: the owner writes the target (ms), then sets the flag; only the read thread
-    // clears the flag, once it has read the target.
+    // A seek asked for: the owner (or the video thread, for a step back it cannot show from what
+    // it kept) writes the target (ms), then sets the flag, both under m_csSeekRequest so that two
+    // never write over each other; only the read thread clears the flag, once it has read the target.
+    platform::CriticalSection m_csSeekRequest;
     std::atomic<int> m_bSeekRequest{0};
     std::atomic<int64_t> m_nSeekTarget{0};
+    // The seek is a step back: it lands on the last picture before the target.
+    std::atomic<int> m_bSeekBefore{0};
+    // Steps back asked for by the owner and not yet served by the video thread.
+    std::atomic<int> m_nStepsBackWanted{0};
+    // The video thread has shown a picture by a step back: a Play lands anew at the one shown.
+    std::atomic<int> m_bSteppedBack{0};
 
     // Gates and events. The owner opens and closes the run gate and opens the step gate, which the
     // video thread closes behind each picture it lets through. The sync thread closes its gate
@@ -293,6 +325,18 @@ private:
     std::atomic<int> m_bAudioLanding{0};          // audio before m_nLandAudioMs is still discarded
     std::atomic<int> m_bSeekResetsFrameDelta{0};  // the video thread restarts its frame interval
     std::atomic<int> m_bAwaitKeyFrame{0};         // no picture is shown before a key frame
+    std::atomic<int> m_bLandingBefore{0};  // the landing is a step back's: the picture before the target
+
+    // Review. The owner sets the order the speed wants (a ReadOrder); the read thread moves the
+    // input to it at the picture shown and lands there, and writes what the place it lands on
+    // plays: its order, and whether every picture is shown at once (key frames too far apart to
+    // review by). Read by the video thread.
+    std::atomic<int> m_nWantedOrder{0};
+    std::atomic<int> m_nPlaceOrder{0};
+    std::atomic<int> m_bPlaceEveryPicture{0};
+    // The landing comes from a change of order, not a seek: it shows the first key frame beyond the
+    // picture shown, in the order's direction, rather than the one at the target.
+    std::atomic<int> m_bLandingBeyondShown{0};
 
     // Atomics written by the video thread, read by the other workers and the owner.
     std::atomic<int> m_bVideoStarved{0};
@@ -337,6 +381,7 @@ private:
     bool m_bRebaseRenderClock = false;  // recording without audio: re-base pacing after a hold
     bool m_bVideoDrained = false;       // the decoder was told the input ended
     int64_t m_nLastPacedDts = INT64_MIN;  // ms; last picture paced by its own time stamp
+    int m_nPacedSpeed = 0;                // the speed code the pictures are paced at
     int m_nVideoDecoderSerial = 0;        // the seek serial the decoder was last fed under
     bool m_bLandedKeyFrame = false;       // since the seek, a key frame has been decoded
     int64_t m_nLastPictureMs = INT64_MIN; // presentation time of the last decoded picture
@@ -346,6 +391,20 @@ private:
     int m_nLandingSerial = 0;
     uint64_t m_nLastPictureDueMs = 0;  // when the last picture was due, TickMs64; 0 before the first
     bool m_bPictureShown = false;      // the first picture has been let through
+    // Stepping back: the pictures decoded on the way to the one shown, by reference, in time order,
+    // at most CPlayerCore::kStepBackCacheBytes; the pictures stepped through join them.
+    struct KeptPicture {
+        int64_t pictureMs = 0;
+        int64_t packetDts = 0;
+        av_handles::FramePtr frame;
+        size_t bytes = 0;
+    };
+    std::vector<KeptPicture> m_keptPictures;
+    size_t m_nKeptBytes = 0;
+    bool m_bPresentingBackLanding = false;  // the landing's picture is being shown
+    // Review pacing: when the last review picture was due (TickMs64, 0 before any) and its time.
+    uint64_t m_nReviewDueTickMs = 0;
+    int64_t m_nReviewPictureMs = 0;
 
     // Audio thread only; Teardown resets the converter and drops the gatherer after the joins.
     // Brings every frame to the output's format.
@@ -360,6 +419,9 @@ private:
 
     // Sync thread only.
     CSoundStallWatch m_soundWatch;
+
+    // Read thread only: the order the input was last moved to (a ReadOrder).
+    int m_nAppliedOrder = 0;
 
     // The start of a place: the opening, or a seek's landing. Its first sound and its first
     // picture start together: the audio thread holds the first block of a place, and tells its

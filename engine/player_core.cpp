@@ -26,6 +26,11 @@ extern "C" {
 
 namespace {
 
+ReadOrder ReadOrderAt(const PlaybackSpeed& speed) {
+    if (!speed.keyFramesOnly) return ReadOrder::kEveryPacket;
+    return speed.numerator > 0 ? ReadOrder::kKeyFramesForward : ReadOrder::kKeyFramesBackward;
+}
+
 // Frame and slice threads, as many as there are cores: one thread cannot decode 1080p pictures
 // at four times their rate.
 void UseDecoderThreads(AVCodecContext* context) {
@@ -213,9 +218,14 @@ int CPlaybackSession::Play() {
 // sound is landed anew at the picture shown, as a seek there lands it, so both start from it.
 void CPlaybackSession::ResumeFromHeldPicture() {
     const int64_t shownMs = m_nShownPictureMs;
-    if (!m_bHasAudio || !m_bHasVideo || shownMs < 0 || m_bEndNotified) return;
-    if (m_bSeekRequest || m_bAwaitKeyFrame) return;  // the seek under way lands both
+    // After steps back the decoder stands beyond the picture shown, whether or not there is sound.
+    const bool steppedBack = m_bSteppedBack.exchange(0) != 0;
+    if ((!m_bHasAudio && !steppedBack) || !m_bHasVideo || shownMs < 0 || m_bEndNotified) return;
+    if (m_bAwaitKeyFrame) return;  // the seek under way lands both
+    platform::CsGuard guard(m_csSeekRequest);
+    if (m_bSeekRequest) return;
     m_nSeekTarget = std::clamp<int64_t>(shownMs, 0, m_nDurationMs.load());
+    m_bSeekBefore = 0;
     m_bSeekRequest = 1;
 }
 
@@ -234,13 +244,30 @@ void CPlaybackSession::Pause() {
 
 void CPlaybackSession::StepFrame() {
     if (!m_bOpened) return;
+    PauseAtNormalSpeed();
+    HoldAtNextPicture();
+}
+
+// Steps either way are taken at normal speed, paused.
+void CPlaybackSession::PauseAtNormalSpeed() {
     {
         platform::CsGuard guard(m_csSpeed);
         m_nSpeed = 0;
         m_bSlow = 0;
         m_bFast = 0;
     }
+    m_nWantedOrder = static_cast<int>(ReadOrder::kEveryPacket);
     m_bPlaying = 0;
+}
+
+// The video thread serves the step: from the pictures it kept when it can, else by a landing on the
+// picture before the one shown. A held key asks faster than a landing decodes: one step waits at
+// most, and the rest are let go, so the steps come at the rate they can be shown.
+void CPlaybackSession::StepBack() {
+    if (!m_bOpened || m_bEndNotified) return;
+    if (m_nShownPictureMs <= 0 || m_nStepsBackWanted > 0) return;
+    PauseAtNormalSpeed();
+    ++m_nStepsBackWanted;
     HoldAtNextPicture();
 }
 
@@ -267,24 +294,34 @@ void CPlaybackSession::HoldAtNextPicture() {
 void CPlaybackSession::SetSpeed(int speedCode) {
     const PlaybackSpeed* speed = FindPlaybackSpeed(speedCode);
     if (!m_bOpened || !speed) return;
-    platform::CsGuard guard(m_csSpeed);
-    m_nSpeed = speedCode;
-    m_bSlow = speed->slow;
-    m_bFast = speed->fast;
+    {
+        platform::CsGuard guard(m_csSpeed);
+        m_nSpeed = speedCode;
+        m_bSlow = speed->slow;
+        m_bFast = speed->fast;
+    }
+    m_nWantedOrder = static_cast<int>(ReadOrderAt(*speed));
 }
 
 int CPlaybackSession::SeekTo(int64_t targetMs) {
-    if (!m_bClockStarted || !m_bOpened) return 0;
+    // Review writes no sound: there are no clocks to settle, and a landing is a key frame away.
+    const bool review = PlaybackSpeedOrNormal(m_nSpeed).keyFramesOnly;
+    if ((!m_bClockStarted && !review) || !m_bOpened) return 0;
     if (targetMs < 0 || targetMs > GetDuration()) return 0;
     // Until the previous seek has been taken and has landed, a new one is refused rather than
     // written over a request the read thread is performing.
-    if (m_bSeekRequest || m_bAwaitKeyFrame) return 0;
+    if (m_bSeekRequest || (m_bAwaitKeyFrame && !review)) return 0;
     // Once the end has been reported the workers are leaving: nobody would perform the seek.
     if (m_bEndNotified) return 0;
     // The target is written before the flag, so the read thread never sees the flag without it.
-    // Only this thread sets the flag and only the read thread clears it, once it has read the target.
-    m_nSeekTarget = targetMs;
-    m_bSeekRequest = 1;
+    // The read thread alone clears it, once it has read the target.
+    {
+        platform::CsGuard guard(m_csSeekRequest);
+        if (m_bSeekRequest) return 0;  // the video thread asked for a step back's meanwhile
+        m_nSeekTarget = targetMs;
+        m_bSeekBefore = 0;
+        m_bSeekRequest = 1;
+    }
     // Paused, the workers run until the picture at the target is shown, and hold it.
     if (!m_bPlaying) HoldAtNextPicture();
     return 1;

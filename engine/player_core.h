@@ -4,6 +4,7 @@
 // inside the engine). The operations run on the owner's thread; the session reports back only by
 // messages posted to the notify window.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -36,6 +37,11 @@ public:
     void Pause();
     // One more picture per call, no sound; the run gate stays as it is.
     void StepFrame();
+    // The picture before the one shown, and held there; playing, it pauses first. At the file's
+    // start it does nothing. The group of pictures decoded to reach it is kept (at most
+    // kStepBackCacheBytes), so further steps back within it decode nothing.
+    void StepBack();
+    static constexpr size_t kStepBackCacheBytes = size_t{256} << 20;
     // Speed codes as playback_speed.h lists them; a code outside its table changes nothing.
     void SetSpeed(int speedCode);
     // Asks the read thread to seek (target in ms from the file's start); 1 when the request was

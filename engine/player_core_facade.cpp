@@ -16,6 +16,7 @@ std::string CPlayerCore::GetOpenError() const { return m_session->GetOpenError()
 int CPlayerCore::Play() { return m_session->Play(); }
 void CPlayerCore::Pause() { m_session->Pause(); }
 void CPlayerCore::StepFrame() { m_session->StepFrame(); }
+void CPlayerCore::StepBack() { m_session->StepBack(); }
 void CPlayerCore::SetSpeed(int speedCode) { m_session->SetSpeed(speedCode); }
 int CPlayerCore::SeekTo(int64_t targetMs) { return m_session->SeekTo(targetMs); }
 int64_t CPlayerCore::GetDuration() const { return m_session->GetDuration(); }

@@ -28,6 +28,10 @@ void CPlaybackSession::ReadThread() {
             SeekInput();
             continue;
         }
+        if (m_nWantedOrder != m_nAppliedOrder) {
+            ChangeReadOrder();
+            continue;
+        }
         if (m_bReadEof) {
             if (!IdleAtEndOfInput()) break;
             continue;
@@ -109,13 +113,50 @@ bool CPlaybackSession::SeekInsteadOfQueueing(AVPacket* packet) {
 // Nothing is flushed when no seek can be made: playback goes on where it was.
 void CPlaybackSession::SeekInput() {
     const int64_t targetMs = m_nSeekTarget;
-    if (!m_pInput->SeekToKeyFrameFor(targetMs)) {
+    const bool before = m_bSeekBefore != 0;
+    TakeWantedOrder();
+    // A step back decodes from the key frame before the picture it steps back from.
+    if (!m_pInput->SeekToKeyFrameFor(before ? targetMs - 1 : targetMs)) {
         m_bSeekRequest = 0;
         return;
     }
+    m_bLandingBeyondShown = 0;
+    m_bLandingBefore = before;
     // A picture timed by its own packet has no predecessor at the new place.
     if (m_bStampsByPacket) m_bSeekResetsFrameDelta = 1;
     BeginLanding(targetMs, m_pInput->AudioMsFor(targetMs));
+}
+
+// Another speed wants another order of packets: the input moves to it from the picture shown, and
+// the pictures go on from there in the new order (the next key frame beyond it, in review).
+void CPlaybackSession::ChangeReadOrder() {
+    TakeWantedOrder();
+    const int64_t shownMs = m_nShownPictureMs;
+    int64_t fromMs = shownMs;
+    if (fromMs < 0) {
+        platform::CsGuard guard(m_csPosition);
+        fromMs = m_nPosition;
+    }
+    if (!m_pInput->SeekToKeyFrameFor(fromMs)) return;  // plays on from where the input is
+    m_bLandingBeyondShown = m_nPlaceOrder != static_cast<int>(ReadOrder::kEveryPacket);
+    m_bLandingBefore = 0;
+    BeginLanding(fromMs, m_pInput->AudioMsFor(fromMs));
+}
+
+// The input reads in the order the speed wants from now on. Forwards, a file whose key frames lie
+// far apart is reviewed by showing every picture at once instead: key frames alone would hold one
+// picture for seconds.
+void CPlaybackSession::TakeWantedOrder() {
+    constexpr int64_t kFarApartMs = 20'000;
+    const int wanted = m_nWantedOrder;
+    if (wanted == m_nAppliedOrder) return;
+    m_nAppliedOrder = wanted;
+    auto order = static_cast<ReadOrder>(wanted);
+    const bool everyPicture = order == ReadOrder::kKeyFramesForward && m_pInput->KeyFrameSpacingMs() >= kFarApartMs;
+    if (everyPicture) order = ReadOrder::kEveryPacket;
+    m_pInput->SetReadOrder(order);
+    m_bPlaceEveryPicture = everyPicture;
+    m_nPlaceOrder = everyPicture ? static_cast<int>(ReadOrder::kKeyFramesForward) : static_cast<int>(order);
 }
 
 // After the input moved: what was queued belongs to the old place. Packets read from now on carry

@@ -5,6 +5,7 @@
 #include "engine/av_handles.h"
 #include "engine/debug_output.h"
 #include "engine/decode_care.h"
+#include "engine/media_input.h"
 #include "engine/packet_queue.h"
 #include "engine/playback_session.h"
 #include "engine/worker_pacing.h"
@@ -51,6 +52,13 @@ AVDiscard LoopFilterDiscard(LoopFilterSkip skip) {
     return AVDISCARD_DEFAULT;
 }
 
+// How long a stretch of the recorded pace lasts at a speed that runs it through forwards. Review
+// paces its key frames itself.
+int64_t AtSpeedMs(int64_t recordedMs, const PlaybackSpeed& speed) {
+    if (speed.keyFramesOnly || speed.numerator <= 0) return recordedMs;
+    return recordedMs * speed.denominator / speed.numerator;
+}
+
 // Between two pictures paced by their own time stamps (ms): a step back, or a step forward far
 // beyond any gap a recorder leaves, means the time line is broken there.
 bool IsTimelineBreak(int64_t previousMs, int64_t currentMs) {
@@ -87,6 +95,7 @@ void CPlaybackSession::VideoThread() {
         if (!keepRunning) break;
     }
     av_handles::Free(m_pLandingFrame);
+    m_keptPictures.clear();
     av_handles::Free(m_pPlanarFrame);
     av_handles::Free(m_pPictureSws);
     OutputDebugText("video thread exit!\n");
@@ -101,6 +110,8 @@ bool CPlaybackSession::DecodeVideoPacket(AVPacket* packet, int serial, AVFrame* 
         m_bVideoDrained = false;
         m_bLandedKeyFrame = false;
         m_nLastPictureMs = INT64_MIN;
+        m_keptPictures.clear();
+        m_nKeptBytes = 0;
     }
     TakeShownSizeToDecoder();
     if (avcodec_send_packet(m_pVideoCodecCtx, packet) < 0) return true;  // undecodable: skipped
@@ -135,6 +146,8 @@ bool CPlaybackSession::DrainVideoDecoder(AVFrame* frame) {
 
 bool CPlaybackSession::OnVideoStarved(AVFrame* frame) {
     if (m_bReadEof && !m_bVideoDrained && (!DrainVideoDecoder(frame) || !ShowLandingCandidate())) return false;
+    // Before the starvation is told: the sound thread reports the end once the pictures starve.
+    if (m_bReadEof && !WaitOutTheLastReviewPicture()) return false;
     m_bVideoStarved = 1;
     // A seek asked for brings the input back: the end is not reached while one is pending.
     const bool atEnd = !m_bSeekRequest &&
@@ -163,6 +176,8 @@ bool CPlaybackSession::HandleVideoPicture(AVFrame* frame, int64_t packetDts, int
         return true;
     }
     if (packetDts == AV_NOPTS_VALUE) packetDts = FrameTimestamp(frame->pkt_dts, frame);
+    if (m_nPlaceOrder != static_cast<int>(ReadOrder::kEveryPacket)) return HandleReviewPicture(frame, packetDts, serial);
+    if (m_bAwaitKeyFrame && m_bLandingBefore) return HandleBackLandingPicture(frame, packetDts, serial);
     if (m_bAwaitKeyFrame) {
         m_pRender->Flush();
         m_nBaseTs = packetDts;
@@ -199,6 +214,8 @@ bool CPlaybackSession::ShowLandingCandidate() {
 }
 
 bool CPlaybackSession::ShowPicture(AVFrame* frame, int64_t packetDts, int serial) {
+    // From a place left already (a step back asked for a landing): not worth its wait.
+    if (m_bSeekRequest && m_bSeekBefore) return true;
     const int64_t pictureTs = m_bStampsByPacket ? FrameTimestamp(frame->pts, frame) : FrameTimestamp(frame->pkt_dts, frame);
     const uint32_t lastTs = m_nLastVideoTs;
     const int64_t sinceLastTs = lastTs == 0 ? pictureTs : pictureTs - lastTs;
@@ -235,11 +252,14 @@ bool CPlaybackSession::ShowPicture(AVFrame* frame, int64_t packetDts, int serial
     // A seek came while the picture waited, or is asked for and not yet made: the picture is from
     // the old place (and held by a pause, it must not take the step meant for the target's).
     if (serial != m_nSeekSerial || m_bSeekRequest) return true;
+    // A step back asked for while playing or paused: this picture comes after the one shown.
+    if (m_nStepsBackWanted > 0 && !m_bPresentingBackLanding) return ServeStepsBack();
     const uint64_t presentsBefore = m_pRender->PresentCount();
-    const bool keepRunning = PresentPicture(frame, pictureTs, packetDts);
+    if (!PresentPicture(frame, pictureTs, packetDts)) return true;
+    NoteSteppedPicture(frame, PresentationMs(frame), packetDts);
     m_nShownSerial = serial;
-    if (showFirst && keepRunning) return LetTheSoundGoOnceShown(presentsBefore, serial);
-    return keepRunning;
+    if (showFirst && !LetTheSoundGoOnceShown(presentsBefore, serial)) return false;
+    return HoldAtStepGate();
 }
 
 // After a seek: true for a picture that is to be decoded but not shown, because no key frame has
@@ -302,14 +322,18 @@ bool CPlaybackSession::PresentPicture(AVFrame* frame, int64_t pictureTs, int64_t
         // for the length of the jump or race through the rest of the file.
         // A container's stamps count in its stream's time base; the renderer and the position
         // count milliseconds from the file's start.
+        // At another speed the stamps are run through faster or slower: from a change of speed on,
+        // the pace counts from the picture where it changed.
         const int64_t packetMs = VideoClockMs(packetDts);
-        if (m_bRebaseRenderClock || IsTimelineBreak(m_nLastPacedDts, packetMs)) {
+        const int speedCode = m_nSpeed;
+        if (m_bRebaseRenderClock || IsTimelineBreak(m_nLastPacedDts, packetMs) || speedCode != m_nPacedSpeed) {
             m_pRender->Flush();
             m_nBaseTs = packetDts;
         }
         m_bRebaseRenderClock = false;
         m_nLastPacedDts = packetMs;
-        const int64_t sinceFirstMs = packetMs - VideoClockMs(m_nBaseTs);
+        m_nPacedSpeed = speedCode;
+        const int64_t sinceFirstMs = AtSpeedMs(packetMs - VideoClockMs(m_nBaseTs), PlaybackSpeedOrNormal(speedCode));
         OutputDebugFormat("frame pts: %lld \n\n", static_cast<long long>(sinceFirstMs));
         pushed = m_pRender->PushFrame(picture, picture->width, picture->height, sinceFirstMs);
         {
@@ -322,13 +346,29 @@ bool CPlaybackSession::PresentPicture(AVFrame* frame, int64_t pictureTs, int64_t
     if (pushed) OutputDebugFormat("picture handed on, position: %lld ms\n", static_cast<long long>(shownMs));
     if (pushed) m_nShownPictureMs = shownMs;
     if (pushed && m_pictureObserver) m_pictureObserver(shownMs);
-    if (m_bStepMode) {
+    return true;
+}
+
+// Stepping, the thread holds at the step gate after each picture until the next step or Play;
+// false when the session stops.
+// Steps back, and steps forward again through the pictures kept, are served from there.
+bool CPlaybackSession::HoldAtStepGate() {
+    while (m_bStepMode) {
+        // Asked for while this picture was on its way: served now, and the wake-up it came with
+        // spent, or it would be taken for a step forward.
+        if (m_nStepsBackWanted > 0) {
+            if (!StepBackOnce()) return true;
+            m_hStepEvent.Reset();
+            continue;
+        }
         if (!m_hStepEvent.IsSignalled()) m_bRebaseRenderClock = true;
         m_bAtStepGate = 1;
         const bool passed = PassGate(m_hStepEvent);
         if (passed) m_hStepEvent.Reset();
         m_bAtStepGate = 0;
         if (!passed) return false;
+        if (m_nStepsBackWanted > 0) continue;
+        if (!m_bStepMode || !PresentNextCached()) return true;
     }
     return true;
 }

@@ -59,7 +59,14 @@ bool CRecordingInput::Open(const char* path, std::string* error) {
 // meets its end: a file written to moments ago is given a recorder's write interval to grow. One
 // written long ago ends at once.
 ReadResult CRecordingInput::Read(AVPacket** packet) {
-    *packet = m_file.ReadFrame();
+    switch (m_order) {
+        case ReadOrder::kEveryPacket: *packet = m_file.ReadFrame(); break;
+        case ReadOrder::kKeyFramesForward: *packet = m_file.ReadKeyFrame(true); break;
+        case ReadOrder::kKeyFramesBackward:
+            // Backwards the reader never waits for the file to grow: the start is the end.
+            *packet = m_file.ReadKeyFrame(false);
+            return *packet ? ReadResult::kPacket : ReadResult::kEnd;
+    }
     if (*packet) {
         m_nEndMetAtMs = 0;
         return ReadResult::kPacket;

@@ -18,6 +18,8 @@ public:
     int64_t OriginMs() const override { return 0; }  // the reader rebases its stamps
     ReadResult Read(AVPacket** packet) override;
     bool SeekToKeyFrameFor(int64_t targetMs) override;
+    void SetReadOrder(ReadOrder order) override { m_order = order; }
+    int64_t KeyFrameSpacingMs() const override { return m_file.KeyFrameSpacingMs(); }
     int64_t AudioMsFor(int64_t videoMs) const override { return m_file.VideoToAudioMs(videoMs); }
     bool StampsFramesByPackets() const override { return true; }
     RecordedClock Clock() const override;
@@ -30,5 +32,6 @@ private:
     AVCodecParameters* m_audioParameters = nullptr;
     InputStream m_video;
     InputStream m_audio;
+    ReadOrder m_order = ReadOrder::kEveryPacket;
     uint64_t m_nEndMetAtMs = 0;  // when the reader met the end of the data it now waits at; 0 none
 };

@@ -29,6 +29,11 @@ constexpr platform::UINT ID_PLAYLIST_PLAY = 19;
 constexpr platform::UINT ID_PLAYLIST_PLAY_SELECTED = 20;
 // A key only: the file playing goes on through its camera's other files in its folder.
 constexpr platform::UINT ID_PLAY_CAMERA_RUN = 21;
+// Keys only: review one rung slower or faster (key frames, 8 to 64 times either way), and a
+// picture back.
+constexpr platform::UINT ID_REVIEW_SLOWER = 22;
+constexpr platform::UINT ID_REVIEW_FASTER = 23;
+constexpr platform::UINT ID_FRAME_BACK = 24;
 
 // Status bar.
 constexpr platform::UINT ID_TOGGLE_FULL_SCREEN = 33;

@@ -191,6 +191,15 @@ void CGridController::StepFrame() {
     }
 }
 
+void CGridController::StepBack() {
+    const uint64_t now = TickMs64();
+    const int64_t fromMs = GridMomentNow(now);
+    const int64_t toMs = std::max<int64_t>(0, fromMs - StepIntervalMs(States(), fromMs));
+    if (m_grid.playing) Pause();
+    SetSpeed(0);
+    SeekTo(toMs);
+}
+
 void CGridController::SetSpeed(int speedCode) {
     const uint64_t now = TickMs64();
     m_grid = Anchored(m_grid, GridMomentNow(now), now);

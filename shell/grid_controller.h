@@ -67,6 +67,9 @@ public:
     void Pause() override;
     // One picture on in every tile with footage, and a pause; the speed goes back to normal.
     void StepFrame() override;
+    // The grid's moment back by the shortest picture interval of its tiles, paused, every tile
+    // landing on its picture there.
+    void StepBack();
     // Speed codes as CPlayerCore's.
     void SetSpeed(int speedCode) override;
     // To gridMs from the earliest start, every tile; false when out of the grid's length.

@@ -40,6 +40,15 @@ int64_t AtSpeed(int64_t wallMs, int speedCode) {
     return wallMs * speed.numerator / speed.denominator;
 }
 
+// In review a tile shows only key frames, each as the grid's moment reaches it, and so trails the
+// moment by up to a group of pictures: within half a second of wall time at the speed it keeps to it.
+bool WithinReviewReach(const TileState& tile, int speedCode, int64_t gridMs) {
+    constexpr int64_t kReviewReachWallMs = 500;
+    const PlaybackSpeed& speed = PlaybackSpeedOrNormal(speedCode);
+    if (!speed.keyFramesOnly) return false;
+    return std::llabs(tile.GridMomentShown() - gridMs) <= std::llabs(AtSpeed(kReviewReachWallMs, speedCode));
+}
+
 bool OutOfStepAt(const TileState& tile, int64_t gridMs) {
     return TileOutOfStep(tile.span, tile.GridMomentShown() - tile.span.offsetMs, gridMs, tile.pictureIntervalMs);
 }
@@ -164,8 +173,10 @@ TileAction StartAction(const TileState& tile, int64_t gridMs) {
 bool SeekHasShown(const TileState& tile, int speedCode, uint64_t nowMs) {
     const auto elapsedMs = static_cast<int64_t>(nowMs - tile.seek.takenAtMs);
     if (elapsedMs >= static_cast<int64_t>(kLongestSettleMs)) return true;
-    return tile.shownMs >= 0 && tile.shownMs >= tile.seek.targetMs - tile.pictureIntervalMs &&
-           tile.shownMs <= tile.seek.targetMs + AtSpeed(elapsedMs, speedCode) + tile.pictureIntervalMs;
+    // Backwards the pictures that follow the target lie before it.
+    const int64_t goneOnMs = AtSpeed(elapsedMs, speedCode);
+    return tile.shownMs >= 0 && tile.shownMs >= tile.seek.targetMs + std::min<int64_t>(goneOnMs, 0) - tile.pictureIntervalMs &&
+           tile.shownMs <= tile.seek.targetMs + std::max<int64_t>(goneOnMs, 0) + tile.pictureIntervalMs;
 }
 
 TileAim AimAtReference(const TileState& tile, const TileState* reference, bool isReference, bool isHeard,
@@ -188,7 +199,7 @@ TileAim AimAtReference(const TileState& tile, const TileState* reference, bool i
 
 TilePlace KeepInPlace(const TileState& tile, const GridState& grid, int64_t gridMs, uint64_t nowMs) {
     if (!grid.playing || grid.settling || !tile.running || tile.Landing()) return {TileAction::Wait(), tile.outOfStepLooks};
-    if (!OutOfStepAt(tile, gridMs)) return {TileAction::Wait(), 0};
+    if (!OutOfStepAt(tile, gridMs) || WithinReviewReach(tile, grid.speedCode, gridMs)) return {TileAction::Wait(), 0};
     // A tile pacing to the reference's sound closes in by itself; so will one near enough whose
     // sound has not been heard since it landed, once it is (on a busy machine that takes a while,
     // and another seek would only start the wait again).

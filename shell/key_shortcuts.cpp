@@ -47,6 +47,10 @@ constexpr KeyShortcut kShortcuts[] = {
     // The picture's own: listed for the About box, never matched as keys.
     {0, kNone, KeyAction::VideoPaneOwn, 0, false, "Wheel", "Zoom in or out at the pointer"},
     {0, kNone, KeyAction::VideoPaneOwn, 0, false, "Drag", "Move the zoomed picture"},
+    // Shift+[ and Shift+] arrive as the braces.
+    {Qt::Key_BraceLeft, kNone, KeyAction::Command, ID_REVIEW_SLOWER, false, "Shift+[", "Review key frames: slower, then backwards"},
+    {Qt::Key_BraceRight, kNone, KeyAction::Command, ID_REVIEW_FASTER, false, "Shift+]", "Review key frames: faster, up to 64 times"},
+    {Qt::Key_Left, kNone, KeyAction::Command, ID_FRAME_BACK, true, "Left", "Previous frame"},
     {0, kNone, KeyAction::VideoPaneOwn, 0, false, "Shift+Drag", "Search for movement in the drawn region"},
 };
 

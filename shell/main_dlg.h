@@ -167,6 +167,9 @@ protected:
     void OnPlayPause();
     void OnFaster();
     void OnFrameStep();
+    void OnFrameBack();
+    void OnReviewSlower();
+    void OnReviewFaster();
     void OnMute();
     void OnVolume();
     void OnSeek();

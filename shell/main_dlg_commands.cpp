@@ -82,6 +82,9 @@ BOOL CMainDlg::PreTranslateMessage(Message& message) {
             {ID_PLAY_PAUSE, &CMainDlg::OnPlayPause},
             {ID_FASTER, &CMainDlg::OnFaster},
             {ID_FRAME_STEP, &CMainDlg::OnFrameStep},
+            {ID_FRAME_BACK, &CMainDlg::OnFrameBack},
+            {ID_REVIEW_SLOWER, &CMainDlg::OnReviewSlower},
+            {ID_REVIEW_FASTER, &CMainDlg::OnReviewFaster},
             {ID_MUTE, &CMainDlg::OnMute},
             {ID_VOLUME, &CMainDlg::OnVolume},
             {ID_SEEK, &CMainDlg::OnSeek},
@@ -144,6 +147,16 @@ void CMainDlg::OnFaster() {
     ApplySpeed();
 }
 
+void CMainDlg::OnReviewSlower() {
+    m_nSpeed = main_panel::NextReviewSlowerSpeed(m_nSpeed);
+    ApplySpeed();
+}
+
+void CMainDlg::OnReviewFaster() {
+    m_nSpeed = main_panel::NextReviewFasterSpeed(m_nSpeed);
+    ApplySpeed();
+}
+
 void CMainDlg::ApplySpeed() {
     if (!m_pPlayer || !m_pPlayer->IsOpened()) return;
     m_pPlayer->SetSpeed(m_nSpeed);
@@ -171,6 +184,14 @@ void CMainDlg::OnPlayPause() {
 void CMainDlg::OnFrameStep() {
     if (!m_pPlayer || !m_pPlayer->IsOpened()) return;
     m_pPlayer->StepFrame();
+    m_nSpeed = 0;
+    m_wndStatus.SetSpeedLabel(main_panel::SpeedMark(m_nSpeed));
+}
+
+// As a step forward, a step back pauses and returns to normal speed.
+void CMainDlg::OnFrameBack() {
+    if (!m_pPlayer || !m_pPlayer->IsOpened()) return;
+    m_pPlayer->StepBack();
     m_nSpeed = 0;
     m_wndStatus.SetSpeedLabel(main_panel::SpeedMark(m_nSpeed));
 }

@@ -114,6 +114,19 @@ void CMainDlg::OnZoomWhole() {
     else m_wndPlay.ResetZoom();
 }
 
+namespace {
+
+int NextSpeedFor(WParam id, int speed) {
+    switch (id) {
+        case ID_SLOWER: return main_panel::NextSlowerSpeed(speed);
+        case ID_FASTER: return main_panel::NextFasterSpeed(speed);
+        case ID_REVIEW_SLOWER: return main_panel::NextReviewSlowerSpeed(speed);
+        default: return main_panel::NextReviewFasterSpeed(speed);
+    }
+}
+
+}  // namespace
+
 bool CMainDlg::OnGridCommand(WParam id) {
     if (id == ID_SNAPSHOT_TILES) {
         TakeSnapshots(true);
@@ -137,12 +150,16 @@ bool CMainDlg::OnGridCommand(WParam id) {
         return true;
     case ID_SLOWER:
     case ID_FASTER:
-        m_nSpeed = id == ID_SLOWER ? main_panel::NextSlowerSpeed(m_nSpeed) : main_panel::NextFasterSpeed(m_nSpeed);
+    case ID_REVIEW_SLOWER:
+    case ID_REVIEW_FASTER:
+        m_nSpeed = NextSpeedFor(id, m_nSpeed);
         m_pGrid->SetSpeed(m_nSpeed);
         m_wndStatus.SetSpeedLabel(main_panel::SpeedMark(m_nSpeed));
         return true;
     case ID_FRAME_STEP:
-        m_pGrid->StepFrame();
+    case ID_FRAME_BACK:
+        if (id == ID_FRAME_BACK) m_pGrid->StepBack();
+        else m_pGrid->StepFrame();
         m_nSpeed = 0;
         m_wndStatus.SetSpeedLabel(main_panel::SpeedMark(m_nSpeed));
         m_wndCtrl.SetPlayState(TRUE);

@@ -46,6 +46,10 @@ int NextSlowerSpeed(int speed) { return PlaybackSpeedOrNormal(speed).slower; }
 
 int NextFasterSpeed(int speed) { return PlaybackSpeedOrNormal(speed).faster; }
 
+int NextReviewSlowerSpeed(int speed) { return PlaybackSpeedOrNormal(speed).reviewDown; }
+
+int NextReviewFasterSpeed(int speed) { return PlaybackSpeedOrNormal(speed).reviewUp; }
+
 QString SpeedMark(int speed) { return QString::fromLatin1(PlaybackSpeedOrNormal(speed).label); }
 
 QString SnapshotFileName(const std::tm& localTime) {

@@ -38,6 +38,9 @@ std::optional<PaneRects> LayoutRects(int layout, const platform::Rect& client);
 // (engine/playback_speed.h); a code outside it counts as normal speed.
 int NextSlowerSpeed(int speed);
 int NextFasterSpeed(int speed);
+// The review keys' rungs: -64, -32, -16, -8, normal, 8, 16, 32, 64 times.
+int NextReviewSlowerSpeed(int speed);
+int NextReviewFasterSpeed(int speed);
 QString SpeedMark(int speed);
 
 // "year_month_day-hour_minute_second.jpg" without leading zeros, from a broken-down local time.

@@ -36,15 +36,7 @@ make_full_hd_media "$bin" "$cache" "$start_ms"
 long_recording="$cache/hevc_mulaw_1080p_1h_3M.rec"
 make_once "$long_recording" "$bin/telvane-long-recording" "$recording" "$long_recording.part" 60
 
-if ! pactl info >/dev/null 2>&1; then
-  source tools/test-services.sh
-  SERVICE_DIR=$(mktemp -d /tmp/telvane-bench-services.XXXXXX)
-  start_sound_server
-  trap stop_services EXIT
-fi
-
-# value KEY REPORT: the value of "KEY: value" in a telvane-play report.
-value() { sed -n "s/^$1: //p" <<<"$2"; }
+use_a_sound_server
 
 # Decoder messages go to a log beside the media, so that the table stays readable.
 row_format="%-26s %6s %8s %9s %16s %11s %12s %14s %9s\n"

@@ -1,6 +1,7 @@
 #include "engine/convert/clock_export.h"
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 
 #include "engine/media_facts.h"
@@ -79,6 +80,17 @@ std::string ClockExportPath(const std::string& cameraName, int64_t fromEpochMs, 
     name += '_' + LocalTimeForName(fromEpochMs);
     if (!part.empty()) name += '_' + part;
     return target + name + ".mp4";
+}
+
+std::string ClockExportNativePath(const std::string& cameraName, int64_t fromEpochMs, const std::string& folder,
+                                  const std::string& file) {
+    const std::string mp4 = ClockExportPath(cameraName, fromEpochMs, folder, file, StemOf(file));
+    const std::string stem = mp4.substr(0, mp4.size() - std::string(".mp4").size());
+    std::string extension = std::filesystem::path(file).extension().string();
+    if (extension.empty()) extension = ".rec";
+    std::string lowered = extension;
+    std::transform(lowered.begin(), lowered.end(), lowered.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return stem + (lowered == ".mp4" ? "-native" : "") + extension;
 }
 
 std::vector<ClockExportResult> CClockExporter::ExportCamera(const ClockExportCamera& camera, int64_t fromEpochMs,

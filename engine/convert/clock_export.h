@@ -62,6 +62,12 @@ ClockExportPlan PlanClockExport(const std::vector<ClockExportFile>& files, const
 std::string ClockExportPath(const std::string& cameraName, int64_t fromEpochMs, const std::string& folder,
                             const std::string& firstFile, const std::string& part = {});
 
+// Where one file of a camera goes when exported natively: as ClockExportPath names it with the
+// file's name as its part, with the file's own extension (".rec" when it has none) and "-native"
+// before an ".mp4", so that no MP4 of the camera takes its name.
+std::string ClockExportNativePath(const std::string& cameraName, int64_t fromEpochMs, const std::string& folder,
+                                  const std::string& file);
+
 // What became of one camera: one result when its files were joined into one MP4, else one per
 // file, each with the files it holds.
 struct ClockExportResult {

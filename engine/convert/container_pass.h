@@ -31,6 +31,8 @@ public:
     // Writes the output to mp4Path, which exists and is overwritten.
     ConvertStatus Run(const std::string& mp4Path, const std::optional<ConvertStretch>& stretch, std::string* detail);
     int Pictures() const { return m_nPictures; }
+    // The position that the output's time 0 stands for.
+    int64_t OriginMs() const { return m_stretch ? m_nFirstPictureMs : 0; }
 
 private:
     bool Cancelled() const { return m_cancel && m_cancel->load(); }

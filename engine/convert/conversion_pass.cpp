@@ -175,7 +175,7 @@ bool ConversionPass::SetUpSound(std::string* detail) {
         default:
             m_encoder = std::make_unique<G711AacEncoder>();
             if (!m_encoder->Open(m_streams.audioCodec, m_streams.sampleRate, detail)) return false;
-            m_nAudioStream = m_muxer.AddAudioEncoded(m_encoder->Encoder());
+            m_nAudioStream = m_muxer.AddEncoded(m_encoder->Encoder());
             break;
     }
     if (m_nAudioStream < 0 || (m_streams.audioCodec == AV_CODEC_ID_AAC && !m_adtsFilter)) {

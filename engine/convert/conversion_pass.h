@@ -41,6 +41,8 @@ public:
     // overlap by a moment give no picture twice. The streams are the first piece's.
     ConvertStatus Run(const std::vector<RecordingPiece>& pieces, const std::string& mp4Path, std::string* detail);
     int Pictures() const { return m_nPictures; }
+    // The first piece's position that the MP4's time 0 stands for.
+    int64_t OriginMs() const { return m_nOriginMs; }
 
 private:
     // Opens the first piece at its stretch and reads up to its first key picture.

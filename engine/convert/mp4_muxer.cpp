@@ -72,9 +72,19 @@ int Mp4Muxer::AddAudioCopy(int sampleRate, int channels, int frameSamples, const
     return stream->index;
 }
 
-int Mp4Muxer::AddAudioEncoded(const AVCodecContext* encoder) {
-    AVStream* stream = NewStream(AVMEDIA_TYPE_AUDIO, AV_CODEC_ID_AAC, encoder->time_base, encoder->time_base);
+int Mp4Muxer::AddEncoded(const AVCodecContext* encoder) {
+    const bool video = encoder->codec_type == AVMEDIA_TYPE_VIDEO;
+    AVStream* stream = NewStream(encoder->codec_type, encoder->codec_id, encoder->time_base,
+                                 video ? kVideoTimeBase : encoder->time_base);
     if (!stream || avcodec_parameters_from_context(stream->codecpar, encoder) < 0) return -1;
+    return stream->index;
+}
+
+int Mp4Muxer::AddCopy(const AVStream* input) {
+    AVStream* stream = NewStream(input->codecpar->codec_type, input->codecpar->codec_id, input->time_base, input->time_base);
+    if (!stream || avcodec_parameters_copy(stream->codecpar, input->codecpar) < 0) return -1;
+    // The other file's own tag may mean nothing here: the muxer picks one for the codec.
+    stream->codecpar->codec_tag = 0;
     return stream->index;
 }
 

@@ -27,7 +27,10 @@ public:
     // Each returns the stream's index, or -1.
     int AddVideo(int codecId, int width, int height, const std::vector<uint8_t>& extradata);
     int AddAudioCopy(int sampleRate, int channels, int frameSamples, const std::vector<uint8_t>& config);
-    int AddAudioEncoded(const AVCodecContext* encoder);
+    // A stream from an encoder opened with its time base; packets in that time base.
+    int AddEncoded(const AVCodecContext* encoder);
+    // A stream copied as it is from another file; packets in its time base.
+    int AddCopy(const AVStream* input);
 
     // A tag of the file ("title", "comment", "creation_time"); before Start.
     void SetMetadata(const char* key, const std::string& value);

@@ -152,16 +152,22 @@ private:
 NativeExportResult CNativeExporter::Export(const std::string& source, const std::string& folder,
                                            const std::optional<ConvertStretch>& stretch,
                                            const CRecordConverter::ProgressFn& progress) const {
+    return ExportTo(source, NativePathFor(source, folder, stretch), stretch, progress);
+}
+
+NativeExportResult CNativeExporter::ExportTo(const std::string& source, const std::string& wantedPath,
+                                             const std::optional<ConvertStretch>& stretch,
+                                             const CRecordConverter::ProgressFn& progress) const {
     NativeExportResult exported;
     ConvertResult& result = exported.result;
     if (stretch && !stretch->IsValid()) {
         result.detail = "the stretch ends before it starts";
         return exported;
     }
-    if (!IsRecordFile(source.c_str())) return ExportContainer(source, folder, stretch, progress);
+    if (!IsRecordFile(source.c_str())) return ExportContainer(source, wantedPath, stretch, progress);
     PendingOutput pending;
     HashedOutput output;
-    if (!pending.Create(NativePathFor(source, folder, stretch), &result.detail) ||
+    if (!pending.Create(wantedPath, &result.detail) ||
         !output.Open(pending.TemporaryPath(), &result.detail)) {
         result.status = ConvertStatus::kCannotWrite;
         return exported;
@@ -180,7 +186,7 @@ NativeExportResult CNativeExporter::Export(const std::string& source, const std:
 
 // A container is copied stream by stream into a file of its own kind. Its writer goes back to
 // complete the file's header at the end, so the digest is taken from the finished file.
-NativeExportResult CNativeExporter::ExportContainer(const std::string& source, const std::string& folder,
+NativeExportResult CNativeExporter::ExportContainer(const std::string& source, const std::string& wantedPath,
                                                     const std::optional<ConvertStretch>& stretch,
                                                     const CRecordConverter::ProgressFn& progress) const {
     NativeExportResult exported;
@@ -189,7 +195,7 @@ NativeExportResult CNativeExporter::ExportContainer(const std::string& source, c
     result.status = pass.Open(source, &result.detail);
     if (result.status != ConvertStatus::kOk) return exported;
     PendingOutput pending;
-    if (!pending.Create(NativePathFor(source, folder, stretch), &result.detail)) {
+    if (!pending.Create(wantedPath, &result.detail)) {
         result.status = ConvertStatus::kCannotWrite;
         return exported;
     }

@@ -33,6 +33,10 @@ public:
     NativeExportResult Export(const std::string& source, const std::string& folder,
                               const std::optional<ConvertStretch>& stretch,
                               const CRecordConverter::ProgressFn& progress = {}) const;
+    // As Export, to wantedPath (or the first free name after it).
+    NativeExportResult ExportTo(const std::string& source, const std::string& wantedPath,
+                                const std::optional<ConvertStretch>& stretch,
+                                const CRecordConverter::ProgressFn& progress = {}) const;
 
     // What an export of the stretch would hold, without writing it: for the manifest of a
     // conversion of the same stretch. kOk, or why the source cannot be read.
@@ -40,7 +44,7 @@ public:
                          StretchFacts* facts, std::string* detail) const;
 
 private:
-    NativeExportResult ExportContainer(const std::string& source, const std::string& folder,
+    NativeExportResult ExportContainer(const std::string& source, const std::string& wantedPath,
                                        const std::optional<ConvertStretch>& stretch,
                                        const CRecordConverter::ProgressFn& progress) const;
 

@@ -159,7 +159,10 @@ ConvertResult CRecordConverter::ConvertRunTo(const std::vector<std::string>& rec
     ConvertResult result = WriteOutput(wantedPath, [&](const std::string& path, std::string* detail) {
         return pass.Run(pieces, path, detail);
     });
-    if (result.status == ConvertStatus::kOk) result.pictures = pass.Pictures();
+    if (result.status == ConvertStatus::kOk) {
+        result.pictures = pass.Pictures();
+        result.originMs = pass.OriginMs();
+    }
     return result;
 }
 
@@ -189,7 +192,10 @@ ConvertResult CRecordConverter::ConvertRecording(const std::string& recording, c
     ConvertResult result = WriteOutput(mp4Path, [&](const std::string& path, std::string* detail) {
         return pass.Run(recording, path, stretch, detail);
     });
-    if (result.status == ConvertStatus::kOk) result.pictures = pass.Pictures();
+    if (result.status == ConvertStatus::kOk) {
+        result.pictures = pass.Pictures();
+        result.originMs = pass.OriginMs();
+    }
     return result;
 }
 
@@ -204,6 +210,9 @@ ConvertResult CRecordConverter::ConvertContainer(const std::string& file, const 
     result = WriteOutput(mp4Path, [&](const std::string& path, std::string* detail) {
         return pass.Run(path, stretch, detail);
     });
-    if (result.status == ConvertStatus::kOk) result.pictures = pass.Pictures();
+    if (result.status == ConvertStatus::kOk) {
+        result.pictures = pass.Pictures();
+        result.originMs = pass.OriginMs();
+    }
     return result;
 }

@@ -35,6 +35,7 @@ struct ConvertResult {
     std::string outputPath;  // the MP4 written; empty unless status is kOk
     std::string detail;      // the libraries' or the system's own words, for logs; may be empty
     int pictures = 0;        // pictures written
+    int64_t originMs = 0;    // the position in the (first) source that the MP4's time 0 stands for
 };
 
 // A stretch of a file, in ms from its start as the player's position counts them.

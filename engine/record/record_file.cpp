@@ -59,6 +59,7 @@ void CRecordFile::ResetState() {
     m_reader.MoveTo(kFileHeaderSize);
     m_timeline = RecordTimeline{};
     m_nIndexBaseMs = 0;
+    m_bKeyFrameRead = false;
 }
 
 bool CRecordFile::Open(const char* path, PosixReadFile::Sharing sharing) {
@@ -120,6 +121,10 @@ AVPacket* CRecordFile::ReadFrame() {
         AVPacket* packet = MakePacket(frame.header, frame.offset);
         // Not consumed: the same call tries the frame again.
         if (!packet) m_reader.MoveTo(frame.offset);
+        if (packet && frame.header.kind == kKindVideoKey) {
+            m_bKeyFrameRead = true;
+            m_nLastKeyOffset = frame.offset;
+        }
         return packet;
     }
     return nullptr;
@@ -153,7 +158,29 @@ AVPacket* CRecordFile::MakePacket(const FrameHeader& frame, uint64_t headerOffse
     return packet;
 }
 
+AVPacket* CRecordFile::ReadKeyFrame(bool forward) {
+    if (!m_bOpen) return nullptr;
+    if (m_bKeyFrameRead) {
+        _tagFileSeek entry{};
+        if (m_indexer.NeighbourEntry(m_nLastKeyOffset, forward, &entry)) {
+            JumpTo(entry);
+        } else if (!forward) {
+            return nullptr;  // the first key frame has been read
+        }
+    }
+    return ReadOnToKeyFrame();
+}
+
+AVPacket* CRecordFile::ReadOnToKeyFrame() {
+    for (;;) {
+        AVPacket* packet = ReadFrame();
+        if (!packet || (packet->stream_index == 0 && (packet->flags & AV_PKT_FLAG_KEY))) return packet;
+        av_handles::Free(packet);
+    }
+}
+
 void CRecordFile::JumpTo(const _tagFileSeek& entry) {
+    m_bKeyFrameRead = false;
     m_reader.MoveTo(entry.offset);
     // Times after the jump continue from the key frame's place on the timeline.
     m_timeline.ContinueAt(m_nIndexBaseMs + int64_t(entry.time));

@@ -54,6 +54,16 @@ public:
     // A frame cut short is not consumed: once the file has grown, the same call yields it.
     AVPacket* ReadFrame();
 
+    // Read thread only. The next video key frame as a packet, or null at the end of the data: the
+    // one the reader stands at after a seek, then the one after (forward) or before (backward) the
+    // last key frame read, reached through the seek index without reading the frames between.
+    // Forward beyond what the index has reached, the frames are read and passed over. Backward
+    // from the first key frame gives null.
+    AVPacket* ReadKeyFrame(bool forward);
+    // Any thread. The mean distance between the key frames indexed so far, ms (the duration for a
+    // file with one key frame, 0 before any is known).
+    int64_t KeyFrameSpacingMs() const { return m_indexer.MeanKeyFrameSpacingMs(); }
+
     // Read thread only. Positions the reader at the key frame whose index interval holds targetMs
     // (ms from the first key frame); false, position unchanged, with fewer than two key frames or a
     // target beyond the last one. A target the index does not reach yet waits a bounded time for
@@ -113,6 +123,7 @@ private:
     int64_t NextTimelineMs(const record_format::FrameHeader& frame);
     AVPacket* MakePacket(const record_format::FrameHeader& frame, uint64_t headerOffset);
     void JumpTo(const _tagFileSeek& entry);
+    AVPacket* ReadOnToKeyFrame();
 
     PosixReadFile m_file;  // the read thread's view
     FrameWalker m_reader{m_file};
@@ -134,4 +145,7 @@ private:
     // clock's jumps back it keeps rising. Shared by both streams.
     RecordTimeline m_timeline;
     int64_t m_nIndexBaseMs = 0;  // timeline ms that index time 0 stands for
+    // The header offset of the last video key frame handed out; none since the last jump.
+    bool m_bKeyFrameRead = false;
+    uint64_t m_nLastKeyOffset = 0;
 };

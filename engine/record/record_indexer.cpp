@@ -293,6 +293,30 @@ bool RecordIndexer::EntryForInterval(uint64_t targetMs, FileSeekEntry* entry) co
     return false;
 }
 
+bool RecordIndexer::NeighbourEntry(uint64_t offset, bool after, FileSeekEntry* entry) const {
+    platform::CsGuard guard(m_csEntries);
+    const auto later = std::upper_bound(m_entries.begin(), m_entries.end(), offset,
+                                        [](uint64_t at, const FileSeekEntry& e) { return at < e.offset; });
+    if (after) {
+        if (later == m_entries.end()) return false;
+        *entry = *later;
+        return true;
+    }
+    auto before = std::lower_bound(m_entries.begin(), later, offset,
+                                   [](const FileSeekEntry& e, uint64_t at) { return e.offset < at; });
+    if (before == m_entries.begin()) return false;
+    *entry = *std::prev(before);
+    return true;
+}
+
+int64_t RecordIndexer::MeanKeyFrameSpacingMs() const {
+    platform::CsGuard guard(m_csEntries);
+    if (m_entries.empty()) return 0;
+    if (m_entries.size() == 1) return static_cast<int64_t>(m_durationMs.load());
+    return static_cast<int64_t>(m_entries.back().time - m_entries.front().time) /
+           static_cast<int64_t>(m_entries.size() - 1);
+}
+
 // The index time the file is expected to reach at offset, between the last indexed key frame and
 // the last frame at the end.
 int64_t RecordIndexer::ExpectedIndexMsAt(uint64_t offset) const {

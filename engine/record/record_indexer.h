@@ -71,6 +71,12 @@ public:
     // The entry whose interval [entry, next entry] holds targetMs; false with fewer than two
     // entries or a target beyond the last.
     bool EntryForInterval(uint64_t targetMs, FileSeekEntry* entry) const;
+    // The entry of the key frame after (or before) the one whose header lies at offset, in file
+    // order; false when the index holds none on that side yet.
+    bool NeighbourEntry(uint64_t offset, bool after, FileSeekEntry* entry) const;
+    // The mean distance between the key frames indexed so far, ms; the duration when there is one
+    // key frame, 0 when there is none.
+    int64_t MeanKeyFrameSpacingMs() const;
 
     // For a target the index does not reach yet: the last key frame at or before indexMs, found by
     // scanning view near the offset the time suggests and walking forward from there. Bounded;

@@ -42,7 +42,7 @@ TEST(PlaybackSpeeds, EachCodeHasItsFactorMarkFlagsAndWaitAt25PicturesASecond) {
 }
 
 TEST(PlaybackSpeeds, CodesOutsideTheTableAreNoneAndCountAsNormal) {
-    for (int code : {-1, 5, 100}) {
+    for (int code : {-1, 13, 100}) {
         EXPECT_EQ(FindPlaybackSpeed(code), nullptr) << code;
         EXPECT_EQ(PlaybackSpeedOrNormal(code).code, kNormalSpeed) << code;
     }
@@ -52,8 +52,8 @@ TEST(PlaybackSpeeds, CodesOutsideTheTableAreNoneAndCountAsNormal) {
 // would show or play one speed while the rest of the program counts with another.
 TEST(PlaybackSpeeds, MarksAndFlagsAgreeWithTheFactor) {
     for (const PlaybackSpeed& speed : kPlaybackSpeeds) {
-        EXPECT_EQ(speed.slow, speed.numerator < speed.denominator) << speed.code;
-        EXPECT_EQ(speed.fast, speed.numerator > speed.denominator) << speed.code;
+        EXPECT_EQ(speed.slow, speed.numerator > 0 && speed.numerator < speed.denominator) << speed.code;
+        EXPECT_EQ(speed.fast, speed.numerator > speed.denominator || speed.numerator < 0) << speed.code;
         if (speed.code == kNormalSpeed) continue;
         const double factor = static_cast<double>(speed.numerator) / speed.denominator;
         const std::string label = speed.label;
@@ -78,6 +78,36 @@ TEST(PlaybackSpeeds, TheButtonsCycleThroughTheirSideAndBackToNormal) {
     // one half; from one half or one quarter fast goes to double.
     for (int code : {3, 4}) EXPECT_EQ(FindPlaybackSpeed(code)->slower, 2) << code;
     for (int code : {1, 2}) EXPECT_EQ(FindPlaybackSpeed(code)->faster, 3) << code;
+}
+
+// The review keys climb one rung at a time from any of the buttons' speeds, stop at either end and
+// pass through normal; only the review rungs read key frames alone.
+TEST(PlaybackSpeeds, TheReviewKeysClimbTheLadderOfFactors) {
+    auto climb = [](int PlaybackSpeed::*next, int from) {
+        std::vector<int> factors;
+        int code = from;
+        for (int i = 0; i < 6; ++i) {
+            code = PlaybackSpeedOrNormal(code).*next;
+            factors.push_back(PlaybackSpeedOrNormal(code).numerator);
+        }
+        return factors;
+    };
+    EXPECT_EQ(climb(&PlaybackSpeed::reviewUp, kNormalSpeed), (std::vector<int>{8, 16, 32, 64, 64, 64}));
+    EXPECT_EQ(climb(&PlaybackSpeed::reviewDown, kNormalSpeed), (std::vector<int>{-8, -16, -32, -64, -64, -64}));
+    EXPECT_EQ(climb(&PlaybackSpeed::reviewDown, PlaybackSpeedCodeOfFactor(16)), (std::vector<int>{8, 1, -8, -16, -32, -64}));
+    for (int code : {1, 2, 3, 4}) EXPECT_EQ(FindPlaybackSpeed(code)->reviewUp, PlaybackSpeedCodeOfFactor(8)) << code;
+    for (const PlaybackSpeed& speed : kPlaybackSpeeds) {
+        EXPECT_EQ(speed.keyFramesOnly, speed.numerator >= 8 || speed.numerator < 0) << speed.code;
+    }
+}
+
+TEST(PlaybackSpeeds, AFactorNamesItsCodeAndAReviewStretchTakesItsShareOfTheTime) {
+    EXPECT_EQ(PlaybackSpeedCodeOfFactor(1), kNormalSpeed);
+    EXPECT_EQ(FindPlaybackSpeed(PlaybackSpeedCodeOfFactor(-16))->numerator, -16);
+    for (int factor : {0, 3, 128, -4}) EXPECT_EQ(PlaybackSpeedCodeOfFactor(factor), -1) << factor;
+    // A 2 s group of pictures at 16 times: 8 pictures a second, either way.
+    EXPECT_EQ(ReviewWallMs(*FindPlaybackSpeed(PlaybackSpeedCodeOfFactor(16)), 2000), 125);
+    EXPECT_EQ(ReviewWallMs(*FindPlaybackSpeed(PlaybackSpeedCodeOfFactor(-16)), -2000), 125);
 }
 
 }  // namespace

@@ -127,7 +127,7 @@ INSTANTIATE_TEST_SUITE_P(Table, SpeedDelays,
                                          SpeedCase{2, -3, 80}, SpeedCase{4, 30, 8}));
 
 TEST(SpeedDelays, NormalAndUnknownCodesLeaveTheWaits) {
-    for (int code : {0, 5, -1}) {
+    for (int code : {0, 13, -1}) {
         SyncDelays delays{7, 9, false};
         EXPECT_FALSE(ChooseSpeedDelays(code, 25, &delays)) << code;
         EXPECT_EQ(delays.audioDelayMs, 7u);

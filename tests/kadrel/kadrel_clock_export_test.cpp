@@ -14,6 +14,7 @@
 #include "tests/kadrel/mp4_report.h"
 #include "tests/support/fixtures.h"
 #include "tools/kadrel/command_line.h"
+#include "tools/kadrel/export_manifest.h"
 #include "tests/support/zone_scope.h"
 
 namespace fs = std::filesystem;
@@ -71,6 +72,22 @@ TEST(KadrelClockArguments, name_a_stretch_in_iso_8601_with_or_without_a_zone) {
 }
 
 // What the player asks for is what the converter reads, whatever the names of the files.
+TEST(KadrelClockArguments, the_players_request_reads_back_as_the_same_kinds_of_export) {
+    struct Case {
+        ExportFormats asked;
+    } cases[] = {{{false, true, false}}, {{true, false, false}}, {{true, true, true}}, {{false, true, true}}};
+    for (const Case& c : cases) {
+        std::vector<std::string> arguments{"Kadrel"};
+        for (const std::string& a : ClockExportArguments({"/v/ch01.rec"}, {kDec10At10h, kDec10At10h + 1000}, {}, c.asked))
+            arguments.push_back(a);
+        const KadrelArguments parsed = ParseKadrelArguments(arguments);
+        ASSERT_EQ(parsed.mode, Mode::kConvert) << parsed.error;
+        EXPECT_EQ(parsed.formats.native, c.asked.native);
+        EXPECT_EQ(parsed.formats.mp4, c.asked.mp4);
+        EXPECT_EQ(parsed.formats.burnClock, c.asked.burnClock);
+    }
+}
+
 TEST(KadrelClockArguments, the_players_request_reads_back_as_the_same_files_and_stretch) {
     const ClockStretch stretch{kDec10At10h + 250, kDec10At10h + 61'000};
     std::vector<std::string> arguments{"Kadrel"};
@@ -196,6 +213,33 @@ TEST_F(ClockExportProgramTest, each_camera_gives_one_mp4_of_the_stretch_and_a_fi
         EXPECT_TRUE(std::is_sorted(times.begin(), times.end()));
         EXPECT_TRUE(mp4_report::DecodesCleanly(mp4));
     }
+}
+
+// Natively each file of the camera is written on its own; one manifest holds them and the MP4,
+// which it calls a viewing copy when the time is burnt in.
+TEST_F(ClockExportProgramTest, a_native_export_by_recorded_time_has_one_manifest_per_camera_that_verifies) {
+    const std::string first = Recording("ch01_20251210100000.rec", kDec10At10h);
+    const std::string second = Recording("ch01_20251210100002.rec", kDec10At10h + 2000);
+    ASSERT_FALSE(first.empty() || second.empty());
+    const std::string out = m_dir.File("out"), log = m_dir.File("run.log");
+    ASSERT_EQ(RunKadrel({"--native", "--burn-clock", first, second, "--from-clock", "2025-12-10T10:00:01Z", "--to-clock",
+                         "2025-12-10T10:00:03Z", "--out", out},
+                        log),
+              kExitConverted)
+        << LogText(log);
+    EXPECT_EQ(mp4_report::FilesIn(out),
+              (std::vector<std::string>{"ch01_2025-12-10_10-00-01.manifest.json", "ch01_2025-12-10_10-00-01.mp4",
+                                        "ch01_2025-12-10_10-00-01_ch01_20251210100000.rec",
+                                        "ch01_2025-12-10_10-00-01_ch01_20251210100002.rec"}))
+        << LogText(log);
+    const std::string manifest = out + "/ch01_2025-12-10_10-00-01.manifest.json";
+    std::string error;
+    const std::optional<ExportManifest> read = ParseManifest(QByteArray::fromStdString(LogText(manifest)), &error);
+    ASSERT_TRUE(read) << error;
+    ASSERT_EQ(read->files.size(), 3u);
+    EXPECT_EQ(read->files[2].kind, kManifestKindViewingCopy);
+    EXPECT_EQ(read->sources.size(), 2u);
+    EXPECT_EQ(RunKadrel({"--verify", manifest}, log), kExitConverted) << LogText(log);
 }
 
 TEST_F(ClockExportProgramTest, wrong_times_or_a_stretch_outside_every_file_exit_1_and_write_nothing) {

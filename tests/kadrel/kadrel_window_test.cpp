@@ -175,6 +175,7 @@ TEST_F(KadrelWindowTest, writes_the_chosen_formats_with_a_manifest_beside_them) 
         {"native", {true, false}, {"chosen_0-00-00_0-00-00.manifest.json", "chosen_0-00-00_0-00-00.rec"}},
         {"both", {true, true},
          {"chosen_0-00-00_0-00-00.manifest.json", "chosen_0-00-00_0-00-00.mp4", "chosen_0-00-00_0-00-00.rec"}},
+        {"burnt", {false, true, true}, {"chosen_0-00-00_0-00-00.manifest.json", "chosen_0-00-00_0-00-00.mp4"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.folder);
@@ -182,6 +183,7 @@ TEST_F(KadrelWindowTest, writes_the_chosen_formats_with_a_manifest_beside_them) 
         window.AddRecordings({recording}, ConvertStretch{200, 600});
         window.SetOutputFolder(Folder(c.folder));
         window.SetFormats(c.formats);
+        EXPECT_EQ(window.Formats().burnClock, c.formats.burnClock);
         ASSERT_TRUE(window.StartConversion());
         ASSERT_TRUE(WaitForEnd(window));
         EXPECT_EQ(window.StateOf(0), RowState::kConverted) << window.StatusTextOf(0).toStdString();

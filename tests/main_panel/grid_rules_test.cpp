@@ -359,6 +359,11 @@ TEST(GridRules, ATileOutOfStepForThreeLooksIsSentToTheGridsMomentAndOneClosingIn
          With(grid, [](GridState& g) { g.settling = true; }), TileAction::Wait(), 2},
         {"the grid paused: not judged", With(late, [](TileState& t) { t.outOfStepLooks = 2; }),
          With(grid, [](GridState& g) { g.playing = false; }), TileAction::Wait(), 2},
+        {"reviewing at 16 times, a key frame 2 s behind: it keeps to the moment",
+         With(PlayingTile(8'000), [](TileState& t) { t.outOfStepLooks = 2; }), With(grid, [](GridState& g) { g.speedCode = 6; }),
+         TileAction::Wait(), 0},
+        {"reviewing at 16 times, 9 s behind: sent", With(PlayingTile(1'000), [](TileState& t) { t.outOfStepLooks = 2; }),
+         With(grid, [](GridState& g) { g.speedCode = 6; }), TileAction::Seek(10'000 + 16 * 300), 0},
     };
     for (const Case& c : cases) {
         const TilePlace place = KeepInPlace(c.tile, c.grid, 10'000, kNow);
@@ -425,6 +430,8 @@ TEST(GridRules, ASeekHasShownWhenAPictureFromItsTargetOnIsShown) {
                          Case{"a picture before the target", 19'960, 100, 0, true}, Case{"further before", 19'959, 100, 0, false},
                          Case{"played on since", 20'500, 500, 0, true}, Case{"further than it could play", 20'541, 500, 0, false},
                          Case{"four times the speed plays four times as far", 22'000, 500, 4, true},
+                         Case{"backwards at 16 times, 8 s before it", 12'000, 500, 10, true},
+                         Case{"backwards, beyond the target", 20'100, 500, 10, false},
                          Case{"eight seconds on: given up on", 3'000, 8'000, 0, true}}) {
         TileState tile = LandingTile(20'000, 3'000);
         tile.shownMs = c.shownMs;

@@ -70,7 +70,8 @@ TEST(SpeedCycle, SlowAndFastButtonsStepThroughTheirCodes) {
         {1, 0, 3},  // a quarter: back to normal
         {3, 2, 4},  // double: slow goes to a half, fast to four times
         {4, 2, 0},  // four times: fast goes back to normal
-        {7, 2, 3},  // an unknown code restarts either cycle
+        {6, 2, 0},  // review at 16 times: slow goes to a half, fast back to normal
+        {13, 2, 3},  // an unknown code restarts either cycle
     };
     for (const Case& c : cases) {
         EXPECT_EQ(NextSlowerSpeed(c.from), c.slower) << "from " << c.from;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/playback_speed.h"
 #include "tools/telvane_play/play_options.h"
 #include "tools/telvane_play/playback_report.h"
 
@@ -65,6 +66,21 @@ TEST(PlayOptions, a_region_lists_its_movement_instead_of_playing) {
     EXPECT_EQ(options.region, (PictureRegion{10, -5, 300, 200}));
 }
 
+// Beyond the buttons' codes, --speed and speed= take the review factors, backwards too.
+TEST(PlayOptions, review_factors_name_their_speed_codes) {
+    const struct {
+        const char* line;
+        int factor;
+    } cases[] = {{"--speed 8 f.rec", 8}, {"--speed 64 f.rec", 64}, {"--speed -16 f.rec", -16}, {"--at 5:speed=-64 f.rec", -64}};
+    for (const auto& c : cases) {
+        PlayOptions options;
+        std::string error;
+        ASSERT_TRUE(ParsePlayOptions(Words(c.line), &options, &error)) << c.line << ": " << error;
+        const int code = options.speedGiven ? options.speedCode : static_cast<int>(options.actions.at(0).value);
+        EXPECT_EQ(FindPlaybackSpeed(code)->numerator, c.factor) << c.line;
+    }
+}
+
 TEST(PlayOptions, a_negative_seek_target_is_passed_on_for_the_session_to_refuse) {
     PlayOptions options;
     std::string error;
@@ -83,7 +99,9 @@ TEST(PlayOptions, bad_command_lines_are_refused_with_a_reason) {
         "--at 1:speed=5 f.mp4",      // speed code out of range
         "--at 1:seek=abc f.mp4",     // seek target not a number
         "--at 1:snapshot= f.mp4",    // snapshot without a path
-        "--speed 9 f.mp4",
+        "--speed 9 f.mp4",           // neither a code nor a review factor
+        "--speed -4 f.mp4",
+        "--speed 128 f.mp4",
         "--for -1 f.mp4",
         "--window 0x10 f.mp4",
         "--window 100000x10 f.mp4",

@@ -55,6 +55,14 @@ protected:
         return fixtures::MakeRecording(dir, clip, "camera.rec", options);
     }
 
+    // A 160x120 clip at 25 pictures a second, with a key frame every `keyFrameInterval` pictures.
+    std::string ClipWithKeyFrames(double seconds, int keyFrameInterval, const std::string& name) {
+        fixtures::ClipOptions options;
+        options.seconds = seconds;
+        options.keyFrameInterval = keyFrameInterval;
+        return fixtures::MakeClip(dir, name, options);
+    }
+
     fixtures::TempDir dir;
 };
 
@@ -197,3 +205,140 @@ TEST_F(TelvanePlayTest, a_recording_whose_clock_was_set_back_plays_to_its_end_an
 }
 
 }  // namespace
+
+namespace {
+
+// A report's whole number; -1 when the line is missing.
+int64_t Figure(std::map<std::string, std::string>& report, const std::string& key) {
+    return report.count(key) ? std::stoll(report[key]) : -1;
+}
+
+}  // namespace
+
+// Review at 8 to 64 times shows the key frames alone, each once, forwards and backwards (how long
+// each is shown, its share of the time, is a figure of bench/review): a recording's through its index, a container's through the packets the
+// demuxer is told to discard. 64 s with a key frame every 2 s: 32 key frames.
+TEST_F(TelvanePlayTest, review_speeds_show_each_key_frame_once_in_the_direction_of_play) {
+    const std::string clip = ClipWithKeyFrames(64, 50, "groups");
+    const std::string recording = fixtures::MakeRecording(dir, clip, "groups.rec");
+    ASSERT_FALSE(recording.empty());
+    const struct {
+        std::string file;
+        std::vector<std::string> arguments;
+        int64_t backwards;       // pictures shown after a later one
+        int64_t finalMs;
+    } cases[] = {
+        {recording, {"--speed", "16"}, 0, 62000},
+        {recording, {"--speed", "-16", "--at", "0:seek=62000"}, 31, 0},
+        {clip, {"--speed", "64"}, 0, 62000},
+        {clip, {"--speed", "-64", "--at", "0:seek=62000"}, 31, 0},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> argv{PlayerPath()};
+        argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+        argv.push_back(c.file);
+        const std::string log = dir.File("review.log");
+        ASSERT_EQ(fixtures::RunProgram(argv, log), 0) << ReadText(log);
+        std::map<std::string, std::string> report = ReadReport(log);
+        SCOPED_TRACE(c.file + " " + c.arguments[1] + "\n" + ReadText(log));
+        EXPECT_EQ(report["ended_by"], "end_of_file");
+        EXPECT_EQ(Figure(report, "pictures_pushed"), 32);
+        EXPECT_EQ(Figure(report, "pictures_backwards"), c.backwards);
+        EXPECT_EQ(Figure(report, "final_position_ms"), c.finalMs);
+    }
+}
+
+// A file with one key frame in 30 s would hold one picture for seconds: every picture is shown,
+// as fast as they decode.
+TEST_F(TelvanePlayTest, review_of_a_file_whose_key_frames_lie_far_apart_shows_every_picture) {
+    const std::string recording = fixtures::MakeRecording(dir, ClipWithKeyFrames(30, 1000, "one-key"), "one-key.rec");
+    ASSERT_FALSE(recording.empty());
+    const std::string log = dir.File("review.log");
+
+    ASSERT_EQ(fixtures::RunProgram({PlayerPath(), "--speed", "16", recording}, log), 0) << ReadText(log);
+
+    std::map<std::string, std::string> report = ReadReport(log);
+    EXPECT_EQ(report["ended_by"], "end_of_file") << ReadText(log);
+    // The picture in hand when the speed changed may be passed over.
+    EXPECT_GE(Figure(report, "pictures_pushed"), 745) << ReadText(log);
+    EXPECT_EQ(Figure(report, "pictures_backwards"), 0);
+}
+
+namespace {
+
+// The position a "back" action logged as it was asked for; -1 when none was.
+int64_t FirstBackFromMs(const std::string& log) {
+    const std::string text = ReadText(log);
+    const size_t at = text.find("back from ");
+    return at == std::string::npos ? -1 : std::stoll(text.substr(at + 10));
+}
+
+}  // namespace
+
+// A step back shows the picture one interval (40 ms at 25 a second) before the one shown, decoded
+// from the key frame before it; further steps back come from the pictures kept on the way, and a
+// step forward goes on from there. At the start nothing is before the picture; playing, it pauses.
+TEST_F(TelvanePlayTest, a_step_back_shows_the_picture_before_the_one_shown) {
+    const std::string clip = SilentClip(8);
+    ASSERT_FALSE(clip.empty());
+    const std::string recording = fixtures::MakeRecording(dir, clip, "steps.rec", fixtures::RecordingOptions{});
+    ASSERT_FALSE(recording.empty());
+    const struct {
+        std::string file;
+        std::vector<std::string> actions;
+        int64_t backByMs;  // from where the first step back started; -1 to check the position alone
+        int64_t finalMs;   // when backByMs is -1
+    } cases[] = {
+        {recording, {"1000:pause", "1200:back"}, 40, 0},
+        {clip, {"1000:pause", "1200:back"}, 40, 0},
+        {recording, {"1000:pause", "1200:back", "1300:back", "1400:back", "1500:step"}, 80, 0},
+        {recording, {"300:pause", "400:seek=0", "800:back"}, -1, 0},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> argv{PlayerPath(), "--for", "2000"};
+        for (const std::string& action : c.actions) argv.insert(argv.end(), {"--at", action});
+        argv.push_back(c.file);
+        const std::string log = dir.File("back.log");
+        ASSERT_EQ(fixtures::RunProgram(argv, log), 0) << ReadText(log);
+        std::map<std::string, std::string> report = ReadReport(log);
+        SCOPED_TRACE(c.file + " " + c.actions.back() + "\n" + ReadText(log));
+        const int64_t expectedMs = c.backByMs >= 0 ? FirstBackFromMs(log) - c.backByMs : c.finalMs;
+        EXPECT_EQ(Figure(report, "final_position_ms"), expectedMs);
+    }
+}
+
+TEST_F(TelvanePlayTest, a_step_back_while_playing_pauses_there) {
+    const std::string clip = SilentClip(8);
+    ASSERT_FALSE(clip.empty());
+    const std::string log = dir.File("back.log");
+
+    ASSERT_EQ(fixtures::RunProgram({PlayerPath(), "--for", "2000", "--at", "1000:back", clip}, log), 0) << ReadText(log);
+
+    std::map<std::string, std::string> report = ReadReport(log);
+    EXPECT_EQ(Figure(report, "pictures_backwards"), 1) << ReadText(log);
+    EXPECT_LT(Figure(report, "final_position_ms"), FirstBackFromMs(log)) << ReadText(log);
+}
+
+// Without sound the pictures keep their own pace, and a speed runs through it faster or slower:
+// 8 s at four times play out within the 4 s limit, which at the recorded pace would end them at
+// half the file; at a quarter speed the limit ends them near 1 s in.
+TEST_F(TelvanePlayTest, a_file_without_sound_plays_at_the_speed_chosen) {
+    const std::string clip = SilentClip(8);
+    ASSERT_FALSE(clip.empty());
+    const struct {
+        const char* speed;
+        const char* endedBy;
+        int64_t mostPositionMs;
+    } cases[] = {
+        {"4", "end_of_file", 8'000},
+        {"1", "time_limit", 1'500},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("speed code ") + c.speed);
+        const std::string log = dir.File("speed.log");
+        ASSERT_EQ(fixtures::RunProgram({PlayerPath(), "--speed", c.speed, "--for", "4000", clip}, log), 0) << ReadText(log);
+        std::map<std::string, std::string> report = ReadReport(log);
+        EXPECT_EQ(report["ended_by"], c.endedBy);
+        EXPECT_LE(Figure(report, "final_position_ms"), c.mostPositionMs);
+    }
+}

@@ -97,13 +97,14 @@ struct ClockOptions {
     }
 };
 
-constexpr char kNativeOption[] = "--native";
 constexpr char kVerifyOption[] = "--verify";
 
 // "--native" and "--to-mp4" each ask for their kind of export; the first one names the mode.
+// "--burn-clock" asks for the MP4 with the recorded time in its pictures.
 bool TakeFormat(const std::string& option, ExportFormats* formats) {
     if (option == kNativeOption) formats->native = true;
     else if (option == kToMp4Option) formats->mp4 = true;
+    else if (option == kBurnClockOption) formats->mp4 = formats->burnClock = true;
     else return false;
     return true;
 }
@@ -111,7 +112,8 @@ bool TakeFormat(const std::string& option, ExportFormats* formats) {
 KadrelArguments ParseConvert(const std::vector<std::string>& arguments) {
     KadrelArguments parsed;
     parsed.mode = KadrelArguments::Mode::kConvert;
-    parsed.formats = ExportFormats{arguments[1] == kNativeOption, arguments[1] == kToMp4Option};
+    parsed.formats = ExportFormats{false, false, false};
+    TakeFormat(arguments[1], &parsed.formats);
     StretchOptions stretch;
     ClockOptions clock;
     bool optionsEnded = false;
@@ -164,9 +166,9 @@ bool MakeFolder(const std::string& folder, std::ostream& out) {
 }  // namespace
 
 const char* KadrelUsage() {
-    return "usage: Kadrel --to-mp4 RECORDING... [--from MS --to MS] [--out DIR]\n"
-           "       Kadrel --native RECORDING... [--from MS --to MS] [--to-mp4] [--out DIR]\n"
-           "       Kadrel --to-mp4 FILE... --from-clock TIME --to-clock TIME [--out DIR]\n"
+    return "usage: Kadrel --to-mp4 RECORDING... [--from MS --to MS] [--burn-clock] [--out DIR]\n"
+           "       Kadrel --native RECORDING... [--from MS --to MS] [--to-mp4] [--burn-clock] [--out DIR]\n"
+           "       Kadrel --to-mp4|--native FILE... --from-clock TIME --to-clock TIME [--burn-clock] [--out DIR]\n"
            "       Kadrel --verify MANIFEST\n"
            "       Kadrel [LANGUAGE-ID] [RECORDING... [--from MS --to MS]]\n"
            "Converts recordings (and mp4, mkv or avi files) to MP4 files: the pictures are copied,\n"
@@ -177,6 +179,8 @@ const char* KadrelUsage() {
            "                (a container file by stream copy into its own kind); with --to-mp4\n"
            "                as well, both. Every export gets a manifest beside it\n"
            "                (NAME.manifest.json) with the SHA-256 of what was written and read\n"
+           "  --burn-clock  re-encode the MP4 with each picture's recorded date and time drawn in\n"
+           "                its lower-left corner: a viewing copy, as its manifest says\n"
            "  --verify MANIFEST\n"
            "                hash the files a manifest lists again: OK or what differs, file by\n"
            "                file; exit status 0 only when all match\n"
@@ -185,7 +189,8 @@ const char* KadrelUsage() {
            "                before MS to the last picture at or before the end\n"
            "  --from-clock TIME --to-clock TIME\n"
            "                just what was recorded in that stretch of the recorders' clocks, one MP4\n"
-           "                per camera (a camera's files that follow on from each other are joined),\n"
+           "                per camera (a camera's files that follow on from each other are joined;\n"
+           "                natively, one file each) with one manifest per camera,\n"
            "                named after the camera and TIME: from the key picture at or before the\n"
            "                start to the last picture at or before the end. TIME is ISO 8601, such\n"
            "                as 2025-12-10T02:10:00 (local time) or 2025-12-10T01:10:00Z or\n"
@@ -194,6 +199,8 @@ const char* KadrelUsage() {
            "                file has anything in it, or the times are wrong, and nothing is written\n"
            "  --out DIR     write the MP4 files into DIR (made when missing) instead of next to\n"
            "                each recording\n"
+           "  --help        print this help and exit\n"
+           "  --version     print the version and exit\n"
            "  LANGUAGE-ID   the window's language, a decimal language identifier (1031 German,\n"
            "                1033 English, 2052 Chinese)\n";
 }
@@ -204,7 +211,8 @@ KadrelArguments ParseKadrelArguments(const std::vector<std::string>& arguments) 
         parsed.mode = KadrelArguments::Mode::kHelp;
         return parsed;
     }
-    if (arguments.size() > 1 && (arguments[1] == kToMp4Option || arguments[1] == kNativeOption)) {
+    if (arguments.size() > 1 &&
+        (arguments[1] == kToMp4Option || arguments[1] == kNativeOption || arguments[1] == kBurnClockOption)) {
         return ParseConvert(arguments);
     }
     if (arguments.size() > 1 && arguments[1] == kVerifyOption) {
@@ -270,7 +278,7 @@ void ReportSkip(const std::string& path, ClockSkip reason, std::ostream& out) {
     out << NameOf(path) << ": skipped, " << ClockSkipText(reason) << "\n";
 }
 
-// One camera's MP4s: a line each. Counts what was written, failed and found empty after all.
+// What the cameras' exports came to.
 struct ClockTally {
     size_t written = 0, failed = 0, skipped = 0;
 };
@@ -281,23 +289,24 @@ void ExportOneCamera(const ClockExportCamera& camera, const KadrelArguments& arg
     auto progress = [&](double fraction) {
         if (interactive) out << "\r" << prefix << " " << int(fraction * 100) << "%" << std::flush;
     };
-    const std::vector<ClockExportResult> results =
-        CClockExporter().ExportCamera(camera, arguments.clockStretch->fromEpochMs, arguments.outputFolder, progress);
+    const ExportRequest request =
+        CameraExportRequest(camera, arguments.clockStretch->fromEpochMs, arguments.outputFolder, arguments.formats);
+    const ExportJobResult result = RunExportJob(request, progress);
     if (interactive) out << "\r";
-    for (const ClockExportResult& exported : results) {
-        const ConvertResult& result = exported.result;
-        if (result.status == ConvertStatus::kOk) {
-            ++tally->written;
-            out << prefix << ": " << NamesOf(exported.sources) << " -> " << result.outputPath << "\n";
-        } else if (result.status == ConvertStatus::kNoPictures) {
-            tally->skipped += exported.sources.size();
-            for (const std::string& source : exported.sources) ReportSkip(source, ClockSkip::kNothingInStretch, out);
-        } else {
-            ++tally->failed;
-            out << prefix << ": " << NamesOf(exported.sources) << ": " << ConvertStatusText(result.status);
-            if (!result.detail.empty()) out << " (" << result.detail << ")";
-            out << "\n";
-        }
+    for (const std::string& source : result.empty) ReportSkip(source, ClockSkip::kNothingInStretch, out);
+    tally->skipped += result.empty.size();
+    std::vector<std::string> sources;
+    for (const ClockExportPiece& piece : camera.pieces) sources.push_back(piece.path);
+    if (result.status == ConvertStatus::kOk) {
+        tally->written += result.written.size();
+        out << prefix << ": " << NamesOf(sources) << " -> ";
+        for (const std::string& path : result.written) out << path << ", ";
+        out << "manifest " << result.manifestPath << "\n";
+    } else if (result.status != ConvertStatus::kNoPictures) {
+        ++tally->failed;
+        out << prefix << ": " << NamesOf(sources) << ": " << ConvertStatusText(result.status);
+        if (!result.detail.empty()) out << " (" << result.detail << ")";
+        out << "\n";
     }
 }
 
@@ -318,7 +327,7 @@ int RunClockExport(const KadrelArguments& arguments, std::ostream& out, bool int
         const ClockExportCamera& camera = plan.cameras[i];
         ExportOneCamera(camera, arguments, Counter(i, plan.cameras.size()) + camera.name, interactive, out, &tally);
     }
-    out << tally.written << " MP4 file" << (tally.written == 1 ? "" : "s") << " written from " << stretchText << ", "
+    out << tally.written << " file" << (tally.written == 1 ? "" : "s") << " written from " << stretchText << ", "
         << plan.skipped.size() + tally.skipped << " skipped, " << tally.failed << " failed\n"
         << std::flush;
     return tally.failed == 0 && tally.written > 0 ? kExitConverted : kExitSomeFailed;

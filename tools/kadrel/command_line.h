@@ -13,10 +13,13 @@
 //                                 MP4 as well. Every export gets a manifest beside it
 //                                 (export_job.h)
 //   Kadrel --verify MANIFEST      no window: checks the files a manifest lists (manifest_check.h)
-//   Kadrel --to-mp4 FILE... --from-clock TIME --to-clock TIME [--out DIR]
+//   Kadrel --to-mp4|--native FILE... --from-clock TIME --to-clock TIME [--out DIR]
 //                                 no window: what each camera recorded in that stretch of recorded
-//                                 time (clock_export.h), one MP4 per camera; TIME is ISO 8601, in
-//                                 local time when it names no zone (clock_export_request.h)
+//                                 time (clock_export.h), one MP4 per camera and/or each file
+//                                 natively, with a manifest per camera; TIME is ISO 8601, in local
+//                                 time when it names no zone (clock_export_request.h)
+//   --burn-clock                  with any export form: the MP4 re-encoded with each picture's
+//                                 recorded time in it (clock_burn.h)
 // It is read before any Qt object exists, so the command-line form needs no display.
 
 #include <cstdint>

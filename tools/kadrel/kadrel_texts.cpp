@@ -45,6 +45,7 @@ const char* const kEnglish[kKadrelTextCount] = {
     "MP4 (viewing copy)",
     "native (as recorded)",
     "both",
+    "recorded time in the MP4's picture",
 };
 
 int IndexOf(KadrelText entry) { return int(entry) - 1; }

@@ -50,9 +50,10 @@ enum class KadrelText : int {
     kFormatMp4 = 36,
     kFormatNative = 37,
     kFormatBoth = 38,
+    kBurnClock = 39,  // the MP4 re-encoded with the recorded time in its pictures
 };
 
-constexpr int kKadrelTextCount = 38;
+constexpr int kKadrelTextCount = 39;
 
 class KadrelTexts {
 public:

@@ -1,5 +1,6 @@
 #include "tools/kadrel/kadrel_window.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QDir>
 #include <QDragEnterEvent>
@@ -164,7 +165,10 @@ QWidget* KadrelWindow::BuildFormatChoice() {
     m_pBoth = new QRadioButton(Text(KadrelText::kFormatBoth), box);
     m_pMp4->setChecked(true);
     for (QRadioButton* button : {m_pMp4, m_pNative, m_pBoth}) layout->addWidget(button);
+    m_pBurnClock = new QCheckBox(Text(KadrelText::kBurnClock), box);
+    layout->addWidget(m_pBurnClock);
     layout->addStretch(1);
+    connect(m_pNative, &QRadioButton::toggled, this, &KadrelWindow::UpdateControls);
     return box;
 }
 
@@ -172,9 +176,14 @@ void KadrelWindow::SetFormats(const ExportFormats& formats) {
     if (formats.native && formats.mp4) m_pBoth->setChecked(true);
     else if (formats.native) m_pNative->setChecked(true);
     else m_pMp4->setChecked(true);
+    m_pBurnClock->setChecked(formats.burnClock && formats.mp4);
 }
 
-ExportFormats KadrelWindow::Formats() const { return {!m_pMp4->isChecked(), !m_pNative->isChecked()}; }
+// The time is burnt into the MP4 only: a native export stays as recorded.
+ExportFormats KadrelWindow::Formats() const {
+    const bool mp4 = !m_pNative->isChecked();
+    return {!m_pMp4->isChecked(), mp4, mp4 && m_pBurnClock->isChecked()};
+}
 
 QWidget* KadrelWindow::BuildActionRow() {
     auto* row = new QWidget(this);
@@ -379,6 +388,7 @@ void KadrelWindow::UpdateControls() {
     m_pFolder->setEnabled(idle && m_pInFolder->isChecked());
     m_pChoose->setEnabled(idle);
     for (QRadioButton* format : {m_pMp4, m_pNative, m_pBoth}) format->setEnabled(idle);
+    m_pBurnClock->setEnabled(idle && !m_pNative->isChecked());
     m_pConvert->setEnabled(idle && any);
     m_pCancel->setEnabled(m_bConverting && !m_bCancel);
 }

@@ -14,6 +14,7 @@
 #include "tools/kadrel/kadrel_texts.h"
 
 class ConversionWorker;
+class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
@@ -102,6 +103,7 @@ private:
     QRadioButton* m_pMp4 = nullptr;
     QRadioButton* m_pNative = nullptr;
     QRadioButton* m_pBoth = nullptr;
+    QCheckBox* m_pBurnClock = nullptr;
     QLabel* m_pSummary = nullptr;
     QPushButton* m_pConvert = nullptr;
     QPushButton* m_pCancel = nullptr;

@@ -9,6 +9,7 @@
 
 #include "engine/convert/record_converter.h"
 #include "language/language_store.h"
+#include "platform/program_info.h"
 #include "tools/kadrel/command_line.h"
 #include "tools/kadrel/kadrel_texts.h"
 #include "tools/kadrel/kadrel_window.h"
@@ -48,6 +49,7 @@ int RunWindow(int argc, char** argv, const KadrelArguments& arguments) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && AnswerInformationOption("Kadrel", argv[1], KadrelUsage())) return kExitConverted;
     QuietConverterLibraries();
     // Past the file size limit a write fails with EFBIG and the export says so; by default the
     // signal would end the program with the export half written.

@@ -65,6 +65,11 @@ void HeadlessPlayer::WatchPictures() {
         m_picturesPushed.fetch_add(1);
         int64_t none = -1;
         m_firstPicturePositionMs.compare_exchange_strong(none, pictureMs);
+        if (pictureMs < m_lastPictureMs.exchange(pictureMs)) m_picturesBackwards.fetch_add(1);
+        if (const uint64_t askedMs = m_backAskedTickMs.exchange(0)) {
+            std::lock_guard<std::mutex> lock(m_backsMutex);
+            m_backToPictureMs.push_back(static_cast<int64_t>(platform::TickMs64() - askedMs));
+        }
         NoteSeekLanding(pictureMs);
         // Away from normal speed no sound is written, so there is nothing to be in step with.
         if (m_speedCode.load() != 0) return;
@@ -132,6 +137,13 @@ bool HeadlessPlayer::Perform(const PlayAction& action) {
             m_speedCode = -1;  // stepping writes no sound; Play ends it
             m_core->StepFrame();
             Log("step");
+            return true;
+        case PlayActionKind::Back:
+            m_speedCode = -1;
+            Log("back from %d ms", m_core->GetPosition());
+            // A step asked for while the last one still comes is timed with it, from the first.
+            if (uint64_t none = 0; !m_backAskedTickMs.compare_exchange_strong(none, platform::TickMs64())) Log("(the step before still comes)");
+            m_core->StepBack();
             return true;
         case PlayActionKind::Speed:
             m_speedCode = static_cast<int>(action.value);
@@ -205,12 +217,17 @@ PlaybackReport HeadlessPlayer::Run() {
     report.stopMs = static_cast<int64_t>(platform::TickMs64() - stopStartMs);
 
     report.picturesPushed = m_picturesPushed.load();
+    report.picturesBackwards = m_picturesBackwards.load();
     report.picturesPresented = m_target.PresentCount();
     report.firstPictureMs = m_firstPictureMs.load();
     report.recordedStart = FormatClockIso8601(clock, std::max<int64_t>(m_firstPicturePositionMs.load(), 0), ClockZone::Local);
     {
         std::lock_guard<std::mutex> lock(m_seeksMutex);
         report.seekToPictureMs = m_seekToPictureMs;
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_backsMutex);
+        report.backToPictureMs = m_backToPictureMs;
     }
     {
         std::lock_guard<std::mutex> lock(m_offsetsMutex);

@@ -55,6 +55,12 @@ private:
     std::atomic<int64_t> m_firstPictureMs{-1};    // ms from Play to the first present
     std::atomic<uint64_t> m_picturesPushed{0};
     std::atomic<int64_t> m_firstPicturePositionMs{-1};  // the first picture's time, ms from the start
+    std::atomic<int64_t> m_lastPictureMs{-1};
+    std::atomic<uint64_t> m_picturesBackwards{0};
+    // The step back waiting for its picture: TickMs64 when it was asked for, 0 none.
+    std::atomic<uint64_t> m_backAskedTickMs{0};
+    std::mutex m_backsMutex;
+    std::vector<int64_t> m_backToPictureMs;
     std::atomic<int> m_speedCode{0};
     std::mutex m_offsetsMutex;
     std::vector<int64_t> m_avOffsetsMs;

@@ -15,6 +15,7 @@ extern "C" {
 #include "engine/region_search.h"
 #include "engine/region_search_cache.h"
 #include "engine/recorded_clock_source.h"
+#include "platform/program_info.h"
 #include "tools/telvane_play/headless_player.h"
 #include "tools/telvane_play/play_options.h"
 
@@ -94,6 +95,7 @@ int ExitStatus(RunEnd end) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && AnswerInformationOption("telvane-play", argv[1], PlayUsage())) return 0;
     PlayOptions options;
     std::string error;
     if (!ParsePlayOptions(std::vector<std::string>(argv + 1, argv + argc), &options, &error)) {

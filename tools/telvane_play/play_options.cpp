@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
+#include <cstdlib>
 #include <optional>
+
+#include "engine/playback_speed.h"
 
 namespace {
 
@@ -23,13 +27,19 @@ std::optional<int64_t> ParseInteger(const std::string& text) {
     return value;
 }
 
+// A code of the buttons' speeds (0 to 4), or a review factor: 8, 16, 32, 64, or -8 to -64 backwards.
 std::optional<int> ParseSpeedCode(const std::string& text) {
-    const std::optional<int64_t> code = ParseInteger(text);
-    if (!code || *code < 0 || *code > kMaxSpeedCode) return std::nullopt;
-    return static_cast<int>(*code);
+    constexpr int kFirstReviewFactor = 8;
+    const std::optional<int64_t> value = ParseInteger(text);
+    if (!value) return std::nullopt;
+    if (*value >= 0 && *value <= kMaxSpeedCode) return static_cast<int>(*value);
+    const bool review = std::llabs(*value) >= kFirstReviewFactor && std::llabs(*value) <= INT32_MAX;
+    const int code = review ? PlaybackSpeedCodeOfFactor(static_cast<int>(*value)) : -1;
+    if (code < 0) return std::nullopt;
+    return code;
 }
 
-// "pause", "play", "step", "stop", "speed=N", "seek=MS" or "snapshot=PATH".
+// "pause", "play", "step", "back", "stop", "speed=N", "seek=MS" or "snapshot=PATH".
 bool ParseActionBody(const std::string& body, PlayAction* action, std::string* error) {
     static const struct {
         const char* name;
@@ -37,6 +47,7 @@ bool ParseActionBody(const std::string& body, PlayAction* action, std::string* e
     } kBare[] = {{"pause", PlayActionKind::Pause},
                  {"play", PlayActionKind::Play},
                  {"step", PlayActionKind::Step},
+                 {"back", PlayActionKind::Back},
                  {"stop", PlayActionKind::Stop}};
     for (const auto& bare : kBare) {
         if (body == bare.name) {
@@ -49,7 +60,7 @@ bool ParseActionBody(const std::string& body, PlayAction* action, std::string* e
     const std::string argument = equals == std::string::npos ? "" : body.substr(equals + 1);
     if (name == "speed") {
         const std::optional<int> code = ParseSpeedCode(argument);
-        if (!code) return Refuse(error, "speed wants a code from 0 to 4: " + body);
+        if (!code) return Refuse(error, "speed wants a code from 0 to 4 or a factor of 8 to 64 (negative backwards): " + body);
         action->kind = PlayActionKind::Speed;
         action->value = *code;
         return true;
@@ -106,7 +117,7 @@ bool ParseValuedOption(const std::string& option, const std::string& value, Play
     }
     if (option == "--speed") {
         const std::optional<int> code = ParseSpeedCode(value);
-        if (!code) return Refuse(error, "--speed wants a code from 0 to 4");
+        if (!code) return Refuse(error, "--speed wants a code from 0 to 4 or a factor of 8 to 64 (negative backwards)");
         options->speedCode = *code;
         options->speedGiven = true;
         return true;
@@ -172,8 +183,10 @@ const char* PlayUsage() {
            "Plays FILE headless (pictures to an off-screen window, sound to the sound server)\n"
            "until its end, then prints what happened.\n"
            "  --for MS            stop MS ms after Play instead of at the end of the file\n"
-           "  --speed CODE        speed right after Play: 0 normal, 1 x0.25, 2 x0.5, 3 x2, 4 x4\n"
-           "  --at MS:ACTION      at MS ms after Play: pause, play, step, stop, speed=CODE,\n"
+           "  --speed CODE        speed right after Play: 0 normal, 1 x0.25, 2 x0.5, 3 x2, 4 x4,\n"
+           "                      or a review factor 8, 16, 32, 64 (key frames only; -8 to -64 backwards)\n"
+           "  --at MS:ACTION      at MS ms after Play: pause, play, step, back (a picture back),\n"
+           "                      stop, speed=CODE,\n"
            "                      seek=MS or snapshot=PATH (repeatable)\n"
            "  --window WxH        size of the off-screen video window (default 640x360)\n"
            "  --open-only         open the file, report how long that took, and close it\n"
@@ -183,5 +196,7 @@ const char* PlayUsage() {
            "  --region X,Y,W,H    with --activity: list the stretches with movement inside that\n"
            "                      rectangle of the picture (in its pixels) instead, decoding the\n"
            "                      stretches the frame sizes point at; progress on standard error\n"
+           "  --help              print this help and exit\n"
+           "  --version           print the version and exit\n"
            "example: telvane-play --at 2000:pause --at 3000:play --at 4000:snapshot=/tmp/x.jpg clip.mp4\n";
 }

@@ -7,7 +7,7 @@
 
 #include "engine/region_search.h"
 
-enum class PlayActionKind { Pause, Play, Step, Speed, Seek, Snapshot, Stop };
+enum class PlayActionKind { Pause, Play, Step, Back, Speed, Seek, Snapshot, Stop };
 
 // One thing to do at a moment counted from Play.
 struct PlayAction {

@@ -20,9 +20,12 @@ struct PlaybackReport {
     int frameRate = 0;              // pictures per second, as the session reports it
     uint64_t picturesPushed = 0;    // pictures the session handed to the renderer
     uint64_t picturesPresented = 0; // pictures that reached the video window
+    uint64_t picturesBackwards = 0; // pictures pushed whose time lies before the one pushed before
     int64_t firstPictureMs = -1;    // ms from Play to the first picture in the window; -1 none
     // One per seek taken: ms from SeekTo to the first picture at its target; -1 when none came.
     std::vector<int64_t> seekToPictureMs;
+    // One per step back that showed its picture: ms from StepBack to that picture.
+    std::vector<int64_t> backToPictureMs;
     std::vector<int64_t> avOffsetsMs;  // picture time minus heard sound time, one per picture
     double wallSeconds = 0;         // from Play to the stop
     double cpuSeconds = 0;          // user + system time of the whole process over that span
