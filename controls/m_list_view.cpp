@@ -21,7 +21,6 @@ constexpr int kTrackTop = 15;
 constexpr int kHiddenKnobRows = 10;   // the thumb picture's lowest rows never show
 constexpr int kRowsImageLeft = 3, kRowsImageTop = 2;
 constexpr int kRowsRightGap = 19;     // client width minus the rows' width
-constexpr int kWheelNotch = 120;
 constexpr UINT kListHoverMs = 1;
 
 }  // namespace
@@ -302,13 +301,8 @@ void CMListView::OnMouseMove(UINT, Point point) {
     m_nLastY = point.y;
 }
 
-// Touchpads and smooth wheels send fractions of a notch: what a delta leaves over is kept for the
-// next, so that many small turns scroll as far as one large one. A turn the other way starts afresh.
 BOOL CMListView::OnMouseWheel(UINT, short zDelta, Point) {
-    if ((zDelta < 0) != (m_nWheelRemainder < 0)) m_nWheelRemainder = 0;
-    m_nWheelRemainder += zDelta;
-    const int notches = m_nWheelRemainder / kWheelNotch;
-    m_nWheelRemainder -= notches * kWheelNotch;
+    const int notches = m_wheel.Add(zDelta);
     MoveThumbTo(m_nThumbPos - notches);
     RedrawNow();
     return TRUE;

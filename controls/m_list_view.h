@@ -22,6 +22,7 @@
 #include <set>
 #include <vector>
 
+#include "controls/wheel_notches.h"
 #include "platform/geometry.h"
 #include "platform/qt/dialog.h"
 #include "platform/sync.h"
@@ -107,7 +108,7 @@ public:
     int m_bSelShown = 0;
     int m_nLastY = 0;
     int m_nThumbPos = 0;
-    int m_nWheelRemainder = 0;  // wheel delta not yet turned into a whole notch
+    CWheelNotches m_wheel;
     int m_bThumbDrag = 0;
     // The rows drawn as selected while m_bSelShown is 1; none means m_nSel alone, as after
     // RemoveAll, which keeps only the current row.

@@ -162,8 +162,20 @@ void CMProgress::OnMouseMove(UINT, Point point) {
         TrackMouseEvent(TME_HOVER | TME_LEAVE, kSliderHoverMs);
         m_bTracking = 1;
     }
-    if (m_bDragging) MoveValueToPointer(point.x);
-    else if (m_bChanged) ShowValueTip();
+    if (m_bDragging) {
+        MoveValueToPointer(point.x);
+        if (m_pointerWatch.drag) m_pointerWatch.drag(GetPos());
+        return;
+    }
+    if (m_bChanged) ShowValueTip();
+    TellHover(point);
+}
+
+void CMProgress::TellHover(Point point) {
+    if (!m_pointerWatch.hover) return;
+    Rect client;
+    GetClientRect(&client);
+    m_pointerWatch.hover(ValueAtX(point.x, client.Width(), m_nMargin, m_nMax.load()), point);
 }
 
 void CMProgress::OnLButtonDown(UINT, Point point) {
@@ -197,6 +209,7 @@ void CMProgress::OnMouseLeave() {
     m_bTracking = 0;
     if (m_bDragging) EndHold(false);
     m_bDragging = 0;
+    if (m_pointerWatch.leave) m_pointerWatch.leave();
 }
 
 void CMProgress::MoveValueToPointer(int x) {

@@ -23,6 +23,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -73,6 +74,17 @@ public:
     static platform::Rect ThumbRect(int fillLength, int width, int height, int margin);
     static QString ValueText(int tipMode, uint32_t pos, uint32_t max);
 
+    // For an owner that shows more than the value as the pointer moves (a picture of the moment
+    // under it): hover has the value under the pointer and where the pointer is, as it moves
+    // with no button held; drag the value the thumb is dragged to (not a plain press); leave that
+    // the pointer has gone, which also ends a drag. Each may be empty. User-interface thread.
+    struct PointerWatch {
+        std::function<void(uint32_t value, platform::Point point)> hover;
+        std::function<void(uint32_t value)> drag;
+        std::function<void()> leave;
+    };
+    PointerWatch m_pointerWatch;
+
     std::unique_ptr<QImage> m_pTrackImage;
     std::unique_ptr<QImage> m_pFillImage;
     std::unique_ptr<QImage> m_pThumbImage;
@@ -105,6 +117,7 @@ protected:
 private:
     // Stores the value under the pointer, repaints at once and shows the value in the tooltip.
     void MoveValueToPointer(int x);
+    void TellHover(platform::Point point);
     void EndHold(bool awaitOwner);
     bool HoldsValue() const;  // with m_csPos held
     void ShowValueTip();

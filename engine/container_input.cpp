@@ -48,7 +48,7 @@ CContainerInput::~CContainerInput() {
 
 bool CContainerInput::Open(const char* path, std::string* error) {
     if (!OpenStreams(path, error)) return false;
-    m_activityScan.Start(path);
+    if (m_bScanActivity) m_activityScan.Start(path);
     return true;
 }
 

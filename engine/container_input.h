@@ -13,8 +13,10 @@ struct AVIOContext;
 
 class CContainerInput final : public CMediaInput {
 public:
-    // `running` ends the look-ahead of a seek when the session stops.
-    explicit CContainerInput(const std::atomic<int>& running) : m_running(running) {}
+    // `running` ends the look-ahead of a seek when the session stops; scanActivity starts the pass
+    // over the file's packets that finds where the picture moves.
+    explicit CContainerInput(const std::atomic<int>& running, bool scanActivity = true)
+        : m_running(running), m_bScanActivity(scanActivity) {}
     ~CContainerInput() override;
 
     bool Open(const char* path, std::string* error) override;
@@ -41,6 +43,7 @@ private:
     int64_t VideoClockMs(int64_t stamp) const;
 
     const std::atomic<int>& m_running;
+    const bool m_bScanActivity;
     AVFormatContext* m_pFormatCtx = nullptr;
     InputStream m_video;
     InputStream m_audio;

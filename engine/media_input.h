@@ -77,6 +77,11 @@ public:
     virtual ActivityTimeline Activity() const = 0;
 };
 
+// What an input is opened for: playback also walks a container's packets once more in the
+// background to find its activity; a reader of single pictures does without.
+enum class InputUse { kPlayback, kPictures };
+
 // The input for path: a recording when the file says it is one, else a container. `running` is the
 // session's run flag, which ends a long look-ahead during a seek.
-std::unique_ptr<CMediaInput> MakeMediaInput(const char* path, const std::atomic<int>& running);
+std::unique_ptr<CMediaInput> MakeMediaInput(const char* path, const std::atomic<int>& running,
+                                            InputUse use = InputUse::kPlayback);

@@ -35,6 +35,7 @@ class CMediaInput;
 class CPacketQueue;
 class CSoundOut;
 struct InputStream;
+struct SnapshotEvidence;
 
 class CPlaybackSession {
 public:
@@ -126,6 +127,7 @@ private:
     void RefreshSnapshotCopy(const AVFrame* picture, int64_t pictureMs);
     void KeepSnapshotReference(const AVFrame* picture);
     void KeepSnapshotCopy(const AVFrame* picture);
+    void WriteZoomedSnapshot(const char* path, const SnapshotEvidence& wholeEvidence);
 
     void SyncThread();
     bool SyncWithAudio();

@@ -15,6 +15,8 @@
 #include "engine/render/d3d_render.h"
 #include "engine/snapshot/snapshot_exif.h"
 #include "engine/snapshot/snapshot_writer.h"
+#include "platform/picture_zoom.h"
+#include "platform/video_target.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -330,9 +332,28 @@ int CPlaybackSession::TakeSnapshot(const char* path) {
     // The kept copy's own size: the picture as shown. The size found at opening may be the
     // decoder's coded size (rows beyond the picture) or a header's, which can differ from the
     // stream's or be 0.
-    const SnapshotEvidence evidence{GetRecordedClock(), m_nSnapPictureMs, m_strFilePath};
-    return WriteSnapshotJpeg(m_pSnapFrame, m_pSnapFrame->width, m_pSnapFrame->height, path,
-                             MakeSnapshotExifSegment(evidence));
+    SnapshotEvidence evidence;
+    evidence.clock = GetRecordedClock();
+    evidence.positionMs = m_nSnapPictureMs;
+    evidence.sourceFile = m_strFilePath;
+    if (!WriteSnapshotJpeg(m_pSnapFrame, m_pSnapFrame->width, m_pSnapFrame->height, path,
+                           MakeSnapshotExifSegment(evidence)))
+        return 0;
+    WriteZoomedSnapshot(path, evidence);
+    return 1;
+}
+
+// The snapshot stays the whole picture, as evidence needs; while the window zooms, the part it
+// shows goes beside it at the picture's own resolution, naming that part. Under m_csSnap.
+void CPlaybackSession::WriteZoomedSnapshot(const char* path, const SnapshotEvidence& wholeEvidence) {
+    const platform::PictureZoom zoom = platform::GetVideoTargetZoom(m_hVideoWnd).zoom;
+    if (zoom.IsWhole()) return;
+    SnapshotEvidence evidence = wholeEvidence;
+    evidence.pictureWidth = m_pSnapFrame->width;
+    evidence.pictureHeight = m_pSnapFrame->height;
+    evidence.part = platform::ZoomSourceRect(zoom, evidence.pictureWidth, evidence.pictureHeight);
+    WriteSnapshotPartJpeg(m_pSnapFrame, evidence.part, ZoomedSnapshotPath(path).c_str(),
+                          MakeSnapshotExifSegment(evidence));
 }
 
 // The clock at position 0 is known at opening; its jumps back as the walk finds them.

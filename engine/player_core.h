@@ -50,7 +50,8 @@ public:
     int32_t GetPosition() const;  // ms
     int GetFrameRate() const;     // pictures per second, 0 when not known
     // Writes the last presented picture as a JPEG file, playing or paused; 1 or 0 (no file is left
-    // behind on 0).
+    // behind on 0). While the video window zooms into the picture, the part it shows is written
+    // beside it too (ZoomedSnapshotPath), at the picture's resolution.
     int TakeSnapshot(const char* path);
     // Ends the workers and closes the input and the outputs; afterwards the session only awaits
     // destruction. 0 when the session was never attached to a renderer.

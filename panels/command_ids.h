@@ -38,6 +38,8 @@ constexpr platform::UINT ID_SNAPSHOT_TILES = 35;
 
 // Video pane.
 constexpr platform::UINT ID_PLAY_DROPPED_FILE = 49;
+// A key only: the whole picture again, in the video pane or the grid's selected tile.
+constexpr platform::UINT ID_ZOOM_WHOLE = 50;
 
 // Dialog templates of the panes and controls.
 constexpr platform::UINT IDD_PLAY_WIND = 129;

@@ -5,6 +5,7 @@
 
 #include "panels/grid_layout.h"
 #include "panels/pane_texts.h"
+#include "panels/picture_zoom_input.h"
 #include "platform/qt/fonts.h"
 #include "platform/qt/window_video_target.h"
 
@@ -55,6 +56,7 @@ public:
         m_bDropping = dropping;
         Invalidate(FALSE);
     }
+    void ResetZoom() { m_zoom.Reset(); }
 
 protected:
     BOOL OnEraseBkgnd(QPainter&) override { return TRUE; }
@@ -67,7 +69,18 @@ protected:
         if (m_bDropping) PaintDroppingMark(dc, client);
         if (m_bSelected && m_pane.TileCount() > 1) PaintFrame(dc, client);
     }
-    void OnLButtonDown(UINT, Point) override { m_pane.OnTileClicked(m_nIndex); }
+    void OnLButtonDown(UINT, Point point) override {
+        m_pane.OnTileClicked(m_nIndex);
+        m_zoom.Press(point);
+    }
+    void OnLButtonUp(UINT, Point) override { m_zoom.Release(); }
+    void OnMouseMove(UINT, Point point) override { m_zoom.Move(point); }
+    // The wheel zooms the tile it turns over, which it selects as a click would.
+    BOOL OnMouseWheel(UINT, short zDelta, Point screenPoint) override {
+        m_pane.OnTileClicked(m_nIndex);
+        m_zoom.Wheel(zDelta, screenPoint);
+        return TRUE;
+    }
     void OnLButtonDblClk(UINT, Point) override { m_pane.OnTileDoubleClicked(m_nIndex); }
     void OnDestroy() override {
         m_videoTarget.Detach();
@@ -117,6 +130,7 @@ private:
     CGridPane& m_pane;
     const int m_nIndex;
     WindowVideoTarget m_videoTarget;
+    CPictureZoomInput m_zoom{*this, m_videoTarget};
     QString m_strLabel;
     bool m_bSelected = false;
     bool m_bHasFootage = true;
@@ -176,6 +190,10 @@ void CGridPane::Select(int index) {
     if (index < 0 || index >= TileCount()) return;
     m_nSelected = index;
     for (int i = 0; i < TileCount(); ++i) m_tiles[static_cast<size_t>(i)]->SetSelected(i == index);
+}
+
+void CGridPane::ResetSelectedZoom() {
+    if (m_nSelected >= 0 && m_nSelected < TileCount()) m_tiles[static_cast<size_t>(m_nSelected)]->ResetZoom();
 }
 
 void CGridPane::ToggleSelectedAlone() {

@@ -3,8 +3,9 @@
 // Each tile is a window a playback session presents into, with a small label (the file's name and
 // its clock), a frame around the selected tile, and black with a "no recording" mark while its
 // file has no footage at the grid's moment. A click on a tile selects it; a double click shows the
-// selected tile alone over the whole pane, and another brings the grid back. Full screen takes the
-// video pane, and the grid with it.
+// selected tile alone over the whole pane, and another brings the grid back. The wheel over a tile
+// selects it and zooms its picture, a drag moves the part shown (picture_zoom_input.h). Full screen
+// takes the video pane, and the grid with it.
 //
 // Threads: user-interface thread only. The sessions' renderers present into the tiles' video
 // targets from their own threads, as into the video pane's.
@@ -52,6 +53,9 @@ public:
 
     void Select(int index);
     int Selected() const { return m_nSelected; }
+    // Each tile has a zoom of its own, set by the wheel over it; this shows the selected tile's
+    // whole picture again.
+    void ResetSelectedZoom();
     // The selected tile alone over the whole pane, or the grid again.
     void ToggleSelectedAlone();
     bool IsShowingOneAlone() const { return m_bAlone; }

@@ -78,6 +78,26 @@ void CPlayWind::OnLButtonDblClk(UINT flags, Point point) {
     CDialogEx::OnLButtonDblClk(flags, point);
 }
 
+void CPlayWind::OnLButtonDown(UINT flags, Point point) {
+    m_zoom.Press(point);
+    CDialogEx::OnLButtonDown(flags, point);
+}
+
+void CPlayWind::OnLButtonUp(UINT flags, Point point) {
+    m_zoom.Release();
+    CDialogEx::OnLButtonUp(flags, point);
+}
+
+void CPlayWind::OnMouseMove(UINT flags, Point point) {
+    m_zoom.Move(point);
+    CDialogEx::OnMouseMove(flags, point);
+}
+
+BOOL CPlayWind::OnMouseWheel(UINT, short zDelta, Point screenPoint) {
+    m_zoom.Wheel(zDelta, screenPoint);
+    return TRUE;
+}
+
 BOOL CPlayWind::PreTranslateMessage(Message& message) {
     if (message.message == WM_KEYDOWN && message.wParam == VK_ESCAPE && m_bFullScreen == 1) SetFullScreen(FALSE);
     return CDialogEx::PreTranslateMessage(message);

@@ -3,7 +3,8 @@
 // main panel's full-screen command) spreads it over the whole screen it is on, above every window;
 // a second double click or Esc puts it back exactly where it was. A single video file or recording
 // dropped on it is handed to the main panel for playing; anything else is refused with a box shown
-// once the drop has ended. Neither Esc nor a close request ends it.
+// once the drop has ended. Neither Esc nor a close request ends it. The wheel zooms into the
+// picture and a drag moves the part shown (picture_zoom_input.h).
 //
 // Threads: the handlers run on the user-interface thread. The renderer presents from its own thread
 // into m_videoTarget, which copies the picture under its own lock and asks for a repaint.
@@ -13,6 +14,7 @@
 #include <QStringList>
 
 #include "panels/path_rules.h"
+#include "panels/picture_zoom_input.h"
 #include "platform/geometry.h"
 #include "platform/qt/dialog.h"
 #include "platform/qt/window_video_target.h"
@@ -28,6 +30,10 @@ public:
     void ToggleFullScreen();
 
     platform::BOOL PreTranslateMessage(platform::Message& message) override;
+
+    // The whole picture again, after a zoom with the wheel.
+    void ResetZoom() { m_zoom.Reset(); }
+    bool IsZoomed() const { return m_zoom.IsZoomed(); }
 
     // What the renderer presented into the pane and what the pane painted; any thread.
     platform::WindowVideoTarget::PaintCounts PaintCounts() const { return m_videoTarget.Counts(); }
@@ -45,6 +51,10 @@ protected:
     platform::BOOL OnEraseBkgnd(QPainter& dc) override;
     void OnPaint(QPainter& dc) override;
     void OnLButtonDblClk(platform::UINT flags, platform::Point point) override;
+    void OnLButtonDown(platform::UINT flags, platform::Point point) override;
+    void OnLButtonUp(platform::UINT flags, platform::Point point) override;
+    void OnMouseMove(platform::UINT flags, platform::Point point) override;
+    platform::BOOL OnMouseWheel(platform::UINT flags, short zDelta, platform::Point screenPoint) override;
     void OnDropFiles(const QStringList& paths) override;
     void OnDestroy() override;
     void OnCancel() override {}
@@ -52,4 +62,5 @@ protected:
 private:
     QPointer<platform::CWnd> m_pParentWnd;  // the main panel, taken once at initialisation
     platform::WindowVideoTarget m_videoTarget;
+    CPictureZoomInput m_zoom{*this, m_videoTarget};
 };

@@ -42,6 +42,17 @@ void OffscreenVideoTarget::SetMinimised(bool minimised) {
     m_minimised = minimised;
 }
 
+void OffscreenVideoTarget::SetZoom(const PictureZoom& zoom) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_zoom.zoom = zoom;
+    ++m_zoom.changes;
+}
+
+ShownZoom OffscreenVideoTarget::Zoom() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_zoom;
+}
+
 uint64_t OffscreenVideoTarget::PresentCount() const {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_presentCount;

@@ -39,6 +39,8 @@ public:
     void SetClientSize(int width, int height);
     void SetVisible(bool visible);
     void SetMinimised(bool minimised);
+    // The part of the picture shown, as a window's wheel and drag choose it.
+    void SetZoom(const PictureZoom& zoom);
 
     // What was presented; any thread.
     uint64_t PresentCount() const;
@@ -66,6 +68,7 @@ public:
     void Present(const PresentedPicture& picture) override;
     void ClearPresented() override;
     bool HasPaintedLastPicture() const override;
+    ShownZoom Zoom() const override;
 
     // MessageSink: posted messages are accepted and ignored.
     void Deliver(const Message& message) override;
@@ -84,6 +87,7 @@ private:
     Rect m_lastDest;
     PresentedPixels m_lastPicture;
     PresentObserver m_observer;
+    ShownZoom m_zoom;
     WindowHandle m_handle = nullptr;
 };
 

@@ -1,7 +1,7 @@
 #pragma once
 // What a video renderer needs of a graphics device: a YV12 picture surface it fills through
-// lock and unlock, a present that scales the whole picture into a rectangle of the target
-// window, and a test that tells when the device is lost and must be re-created.
+// lock and unlock, a present that scales the picture, or the part of it zoomed into, into a
+// rectangle of the target window, and a test that tells when the device is lost and must be re-created.
 //
 // Threading: a device is created on the thread that opens the renderer (Init), may have its
 // surface created there too (Start), and from then on is used by the render thread alone; it is
@@ -46,11 +46,18 @@ public:
     virtual bool LockSurface(SurfaceLock& lock) = 0;
     virtual void UnlockSurface() = 0;
 
-    // Scales the whole picture into `dest` of the target's client area (bilinear) and hands it
-    // to the target window. False when the target is gone, `dest` is empty, the surface is
-    // missing or the conversion fails; nothing is shown then. Converts without any lock, then
-    // holds the video-target registry lock (and the target's own) for the hand-over alone.
-    virtual bool Present(const Rect& dest) = 0;
+    // Scales the part `source` of the picture (in the surface's pixels) into `dest` of the target's
+    // client area and hands it to the target window: once, from the picture's own pixels, with the
+    // filter ScalesToPixelBlocks chooses. False when the target is gone, `dest` is empty, `source`
+    // does not lie inside the surface, the surface is missing or the conversion fails; nothing is
+    // shown then. Converts without any lock, then holds the video-target registry lock (and the
+    // target's own) for the hand-over alone.
+    virtual bool PresentPart(const Rect& source, const Rect& dest) = 0;
+    // The whole picture into `dest`.
+    bool Present(const Rect& dest) {
+        return PresentPart(Rect{0, 0, static_cast<int32_t>(SurfaceWidth()), static_cast<int32_t>(SurfaceHeight())},
+                           dest);
+    }
 
     // Lost while the target is not usable; NotReset on the first test after it has become
     // usable again, and on every test after that until the device is replaced.

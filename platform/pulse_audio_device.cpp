@@ -197,10 +197,11 @@ void PulseAudioDevice::DisconnectStream() {
         m_pollTimer = nullptr;
     }
     m_polling = false;
-    if (m_timingRequest) {
-        pa_operation_cancel(m_timingRequest);
-        pa_operation_unref(m_timingRequest);
-        m_timingRequest = nullptr;
+    for (pa_operation** request : {&m_timingRequest, &m_drainRequest}) {
+        if (!*request) continue;
+        pa_operation_cancel(*request);
+        pa_operation_unref(*request);
+        *request = nullptr;
     }
     if (m_stream) {
         pa_stream_set_state_callback(m_stream, nullptr, nullptr);
@@ -298,7 +299,22 @@ void PulseAudioDevice::OnTimingInfo(pa_stream* stream, int success, void* self) 
     auto* device = static_cast<PulseAudioDevice*>(self);
     if (stream != device->m_stream || !success) return;
     const pa_timing_info* timing = pa_stream_get_timing_info(stream);
-    if (timing && !timing->read_index_corrupt) device->ReturnPlayedBlocks(timing->read_index);
+    if (!timing || timing->read_index_corrupt) return;
+    device->ReturnPlayedBlocks(timing->read_index);
+    device->PlayOutShortTail(timing->read_index);
+}
+
+// PipeWire's PulseAudio server takes sound from a stream only in whole requests and plays
+// silence while less is buffered, until the stream is drained; PulseAudio plays the rest as it
+// is. A last block shorter than that would never play, and its writer would wait for it.
+void PulseAudioDevice::PlayOutShortTail(int64_t readIndexBytes) {
+    const pa_buffer_attr* attr = pa_stream_get_buffer_attr(m_stream);
+    if (m_pending.empty() || !attr || m_writtenBytes - readIndexBytes >= int64_t{attr->minreq}) return;
+    if (m_drainRequest) {
+        if (pa_operation_get_state(m_drainRequest) == PA_OPERATION_RUNNING) return;
+        pa_operation_unref(m_drainRequest);
+    }
+    m_drainRequest = pa_stream_drain(m_stream, nullptr, nullptr);
 }
 
 }  // namespace platform

@@ -59,6 +59,7 @@ private:
     void StartPolling();
     void RequestTimingUpdate();
     void ReturnPlayedBlocks(int64_t readIndexBytes);
+    void PlayOutShortTail(int64_t readIndexBytes);
     void ReturnAllBlocks();
 
     // Main-loop callbacks.
@@ -77,6 +78,7 @@ private:
     pa_stream* m_stream = nullptr;
     pa_time_event* m_pollTimer = nullptr;
     pa_operation* m_timingRequest = nullptr;
+    pa_operation* m_drainRequest = nullptr;  // while the server plays out a short tail
     bool m_polling = false;
     std::deque<PendingBlock> m_pending;  // in write order
     int64_t m_writtenBytes = 0;          // since the current stream was connected

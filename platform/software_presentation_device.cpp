@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 
+#include "platform/picture_zoom.h"
+
 namespace platform {
 namespace {
 
@@ -70,11 +72,40 @@ SoftwarePresentationDevice::Planes SoftwarePresentationDevice::SurfacePlanes() c
     const uint8_t* y = m_surface.get();
     const uint8_t* v = y + static_cast<size_t>(m_surfacePitch) * m_surfaceHeight;
     const uint8_t* u = v + static_cast<size_t>(m_surfacePitch / 2) * ChromaRows(m_surfaceHeight);
-    return Planes{y, u, v, static_cast<int>(m_surfacePitch), static_cast<int>(m_surfaceWidth),
-                  static_cast<int>(m_surfaceHeight)};
+    return Planes{y,
+                  u,
+                  v,
+                  static_cast<int>(m_surfacePitch),
+                  static_cast<int>(m_surfaceWidth),
+                  static_cast<int>(m_surfaceHeight),
+                  static_cast<int>((m_surfaceWidth + 1) / 2),
+                  static_cast<int>(ChromaRows(m_surfaceHeight))};
 }
 
-// Scaling the planes before the conversion converts only the pixels that are shown.
+// The part of the surface inside `source`. Its chroma starts at the chroma sample of its first
+// pixel and ends with that of its last, so an odd edge is off by half a chroma sample at most.
+SoftwarePresentationDevice::Planes SoftwarePresentationDevice::SurfacePart(const Rect& source) const {
+    const Planes surface = SurfacePlanes();
+    const int chromaPitch = surface.pitch / 2;
+    const ptrdiff_t lumaOffset = static_cast<ptrdiff_t>(source.top) * surface.pitch + source.left;
+    const ptrdiff_t chromaOffset = static_cast<ptrdiff_t>(source.top / 2) * chromaPitch + source.left / 2;
+    return Planes{surface.y + lumaOffset,
+                  surface.u + chromaOffset,
+                  surface.v + chromaOffset,
+                  surface.pitch,
+                  source.Width(),
+                  source.Height(),
+                  (source.right + 1) / 2 - source.left / 2,
+                  (source.bottom + 1) / 2 - source.top / 2};
+}
+
+bool SoftwarePresentationDevice::SourceInsideSurface(const Rect& source) const {
+    return !source.IsEmpty() && source.left >= 0 && source.top >= 0 &&
+           source.right <= static_cast<int32_t>(m_surfaceWidth) && source.bottom <= static_cast<int32_t>(m_surfaceHeight);
+}
+
+// Scaling the planes before the conversion converts only the pixels that are shown. A part zoomed
+// into is scaled from the surface's own pixels, so it costs what the whole picture does.
 bool SoftwarePresentationDevice::ScaleTo(const Planes& source, int width, int height, Planes& scaled) {
     const auto pitch = static_cast<uint32_t>(AlignUp(static_cast<size_t>(width)));
     const size_t bytes = Yv12Bytes(pitch, static_cast<uint32_t>(height));
@@ -87,10 +118,20 @@ bool SoftwarePresentationDevice::ScaleTo(const Planes& source, int width, int he
     uint8_t* v = y + static_cast<size_t>(pitch) * height;
     uint8_t* u = v + static_cast<size_t>(pitch / 2) * ChromaRows(static_cast<uint32_t>(height));
     const int chromaPitch = static_cast<int>(pitch / 2);
-    scaled = Planes{y, u, v, static_cast<int>(pitch), width, height};
-    return libyuv::I420Scale(source.y, source.pitch, source.u, source.pitch / 2, source.v, source.pitch / 2,
-                             source.width, source.height, y, static_cast<int>(pitch), u, chromaPitch, v, chromaPitch,
-                             width, height, libyuv::kFilterBilinear) == 0;
+    const int chromaWidth = (width + 1) / 2;
+    const int chromaHeight = (height + 1) / 2;
+    scaled = Planes{y, u, v, static_cast<int>(pitch), width, height, chromaWidth, chromaHeight};
+    const libyuv::FilterMode filter = ScalesToPixelBlocks(source.width, source.height, width, height)
+                                          ? libyuv::kFilterNone
+                                          : libyuv::kFilterBilinear;
+    const int sourceChromaPitch = source.pitch / 2;
+    libyuv::ScalePlane(source.y, source.pitch, source.width, source.height, y, static_cast<int>(pitch), width, height,
+                       filter);
+    libyuv::ScalePlane(source.u, sourceChromaPitch, source.chromaWidth, source.chromaHeight, u, chromaPitch,
+                       chromaWidth, chromaHeight, filter);
+    libyuv::ScalePlane(source.v, sourceChromaPitch, source.chromaWidth, source.chromaHeight, v, chromaPitch,
+                       chromaWidth, chromaHeight, filter);
+    return true;
 }
 
 bool SoftwarePresentationDevice::ConvertToRgb(const Planes& picture) {
@@ -100,12 +141,14 @@ bool SoftwarePresentationDevice::ConvertToRgb(const Planes& picture) {
                               m_rgb.Pixels(), m_rgb.StrideBytes(), picture.width, picture.height) == 0;
 }
 
-bool SoftwarePresentationDevice::Present(const Rect& dest) {
-    if (!m_surface || !IsPictureSize(dest.Width(), dest.Height())) return false;
-    const Planes surface = SurfacePlanes();
-    Planes picture = surface;
-    if (surface.width != dest.Width() || surface.height != dest.Height()) {
-        if (!ScaleTo(surface, dest.Width(), dest.Height(), picture)) return false;
+bool SoftwarePresentationDevice::PresentPart(const Rect& source, const Rect& dest) {
+    if (!m_surface || !IsPictureSize(dest.Width(), dest.Height()) || !SourceInsideSurface(source)) return false;
+    const Planes part = SurfacePart(source);
+    const bool whole = source.Width() == static_cast<int32_t>(m_surfaceWidth) &&
+                       source.Height() == static_cast<int32_t>(m_surfaceHeight);
+    Planes picture = part;
+    if (!whole || part.width != dest.Width() || part.height != dest.Height()) {
+        if (!ScaleTo(part, dest.Width(), dest.Height(), picture)) return false;
     }
     if (!ConvertToRgb(picture)) return false;
     VideoTargetLease target(m_window);

@@ -1,6 +1,6 @@
 #pragma once
 // The presentation device in software: the picture surface is a YV12 block in memory and a
-// present scales it to the destination size and converts it to 32-bit RGB with libyuv's vector
+// present scales it, or the part of it zoomed into, to the destination size and converts it to 32-bit RGB with libyuv's vector
 // code, straight into a buffer the target window keeps. Contracts as in presentation_device.h.
 
 #include <cstdint>
@@ -24,7 +24,7 @@ public:
     uint32_t SurfaceHeight() const override { return m_surfaceHeight; }
     bool LockSurface(SurfaceLock& lock) override;
     void UnlockSurface() override;
-    bool Present(const Rect& dest) override;
+    bool PresentPart(const Rect& source, const Rect& dest) override;
     CooperativeLevel TestCooperativeLevel() override;
 
 private:
@@ -41,9 +41,13 @@ private:
         int pitch;  // of Y; U and V have half of it
         int width;
         int height;
+        int chromaWidth;  // of U and V, which may start half a sample before a part's first pixel
+        int chromaHeight;
     };
 
     Planes SurfacePlanes() const;
+    Planes SurfacePart(const Rect& source) const;
+    bool SourceInsideSurface(const Rect& source) const;
     bool ScaleTo(const Planes& source, int width, int height, Planes& scaled);
     bool ConvertToRgb(const Planes& picture);
 

@@ -59,4 +59,9 @@ int64_t VideoTargetPresentToPaintUs(WindowHandle window) {
     return target ? target->PresentToPaintUs() : 0;
 }
 
+ShownZoom GetVideoTargetZoom(WindowHandle window) {
+    VideoTargetLease target(window);
+    return target ? target->Zoom() : ShownZoom{};
+}
+
 }  // namespace platform

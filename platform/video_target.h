@@ -10,12 +10,20 @@
 #include "platform/geometry.h"
 #include "platform/messages.h"
 #include "platform/picture_buffer.h"
+#include "platform/picture_zoom.h"
 
 namespace platform {
 
 // One presented picture: 32-bit pixels, each a native-endian word 0xFFRRGGBB (the layout of
 // QImage::Format_RGB32), placed at `dest` in the client area. The pixels stay valid only for the
 // duration of the Present call.
+// The part of the picture a window shows, and how many times it has changed: a renderer that has
+// presented with an older count presents its last picture again.
+struct ShownZoom {
+    PictureZoom zoom;
+    uint64_t changes = 0;
+};
+
 struct PresentedPicture {
     const uint8_t* pixels = nullptr;
     int width = 0;
@@ -63,6 +71,10 @@ public:
     // Microseconds from a present to the paint that put it on the screen, as measured lately;
     // 0 for a target that shows a picture as it takes it. Same calling contract as ClientRect.
     virtual int64_t PresentToPaintUs() const { return 0; }
+
+    // The part of the picture the window shows; the whole picture, never changed, by default.
+    // Same calling contract as ClientRect.
+    virtual ShownZoom Zoom() const { return {}; }
 };
 
 // Called by the window's owner, on any thread. The target must stay alive until
@@ -103,5 +115,7 @@ void ClearVideoTarget(WindowHandle window);
 // Any thread.
 bool HasVideoTargetPainted(WindowHandle window);
 int64_t VideoTargetPresentToPaintUs(WindowHandle window);
+// The target's Zoom; the whole picture when none is registered. Any thread.
+ShownZoom GetVideoTargetZoom(WindowHandle window);
 
 }  // namespace platform

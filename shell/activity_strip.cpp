@@ -1,6 +1,7 @@
 #include "shell/activity_strip.h"
 
 #include <QHelpEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QToolTip>
 #include <algorithm>
@@ -155,8 +156,23 @@ void CActivityStrip::SetMarks(const ClipMarks& marks) {
 
 bool CActivityStrip::event(QEvent* event) {
     if (event->type() != QEvent::ToolTip) return QWidget::event(event);
+    if (m_hoverWatch) return true;  // the watch shows it
     const auto* help = static_cast<QHelpEvent*>(event);
     const StripContent shown{true, m_timeline, m_nDurationMs, m_clock};
     QToolTip::showText(help->globalPos(), StripHoverText(shown, help->pos().x(), width()), this);
     return true;
+}
+
+void CActivityStrip::mouseMoveEvent(QMouseEvent* event) {
+    QWidget::mouseMoveEvent(event);
+    if (!m_hoverWatch) return;
+    const int x = event->position().toPoint().x();
+    const StripContent shown{true, m_timeline, m_nDurationMs, m_clock};
+    m_hoverWatch(StripMsForX(x, m_nDurationMs, width()), event->globalPosition().toPoint(),
+                 StripHoverText(shown, x, width()));
+}
+
+void CActivityStrip::leaveEvent(QEvent* event) {
+    QWidget::leaveEvent(event);
+    if (m_hoverWatch) m_hoverWatch(std::nullopt, QPoint(), QString());
 }

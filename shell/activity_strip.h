@@ -8,6 +8,7 @@
 // User-interface thread only; a timer asks what is playing (one session, or the camera grid's
 // selected tile) for what is known so far.
 
+#include <QPoint>
 #include <QString>
 #include <QTimer>
 
@@ -65,10 +66,16 @@ public:
     // The marked clip, drawn over the strip.
     void SetMarks(const ClipMarks& marks);
     const ClipMarks& Marks() const { return m_marks; }
+    // Instead of the tooltip: the moment under the pointer (ms on the line), where the pointer is
+    // on the screen and what the tooltip would say, as the pointer moves; nothing when it leaves.
+    using HoverWatch = std::function<void(std::optional<int64_t> atMs, QPoint globalPoint, const QString& text)>;
+    void SetHoverWatch(HoverWatch watch) { m_hoverWatch = std::move(watch); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     bool event(QEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
 
 private:
     void Refresh();
@@ -80,4 +87,5 @@ private:
     int64_t m_nDurationMs = 0;
     RecordedClock m_clock;
     ClipMarks m_marks;
+    HoverWatch m_hoverWatch;
 };

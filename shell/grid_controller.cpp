@@ -240,6 +240,10 @@ ActivityTimeline CGridController::SelectedTimeline() const {
 
 int CGridController::SelectedTile() const { return m_pPane ? m_pPane->Selected() : 0; }
 
+void CGridController::ResetSelectedZoom() {
+    if (m_pPane) m_pPane->ResetSelectedZoom();
+}
+
 QString CGridController::TileFile(int index) const {
     if (index < 0 || index >= TileCount()) return QString();
     return m_tiles[static_cast<size_t>(index)]->camera.Path();

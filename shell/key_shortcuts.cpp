@@ -43,6 +43,10 @@ constexpr KeyShortcut kShortcuts[] = {
     {Qt::Key_S, kCtrl, KeyAction::Command, ID_SNAPSHOT_TILES, false, "Ctrl+S", "Snapshot of every camera"},
     {Qt::Key_G, kNone, KeyAction::Command, ID_PLAYLIST_PLAY_SELECTED, false, "G", "Play the selected files together"},
     {Qt::Key_R, kNone, KeyAction::Command, ID_PLAY_CAMERA_RUN, false, "R", "Play on through the camera's other files"},
+    {Qt::Key_Z, kNone, KeyAction::Command, ID_ZOOM_WHOLE, false, "Z", "Whole picture after a zoom"},
+    // The picture's own: listed for the About box, never matched as keys.
+    {0, kNone, KeyAction::VideoPaneOwn, 0, false, "Wheel", "Zoom in or out at the pointer"},
+    {0, kNone, KeyAction::VideoPaneOwn, 0, false, "Drag", "Move the zoomed picture"},
 };
 
 }  // namespace

@@ -28,8 +28,8 @@ using namespace platform;
 
 namespace {
 
-constexpr int kStartSeekLookMs = 100;
-constexpr int kStartSeekTries = 150;
+constexpr int kStartSeekLookMs = 20;
+constexpr int kStartSeekTries = 750;
 
 // A recording is known by its content, whatever its name.
 bool IsRecording(const QString& path) { return IsRecordFile(QFile::encodeName(path).constData()); }
@@ -76,6 +76,7 @@ BOOL CMainDlg::OnInitDialog() {
     StartPositionThread();
     m_pKeyShortcuts = std::make_unique<CKeyShortcuts>(*this);
     CreateClockView();
+    CreatePreviews();
     return TRUE;
 }
 
@@ -124,8 +125,13 @@ void CMainDlg::OnPaint(QPainter& dc) {
 // to live windows.
 void CMainDlg::OnDestroy() {
     m_pKeyShortcuts.reset();
+    // The slider outlives what its watch calls, and may still see the pointer leave.
+    m_wndCtrl.m_sliderSeek.m_pointerWatch = {};
     m_pClockView.reset();
     m_pActivityStrip.reset();
+    m_pScrub.reset();
+    m_pPreviewPictures.reset();
+    m_pPreviewBubble.reset();
     m_pFullScreenBar.reset();
     StopPositionThread();
     if (m_pPicturesShown && m_pGrid) m_pGrid->ReportFigures(stderr);
@@ -198,6 +204,8 @@ void CMainDlg::OpenAndPlay(const QString& path, int source, bool replay) {
         return;
     }
     if (!replay && path != m_strCurFile) ClearClipMarks();
+    // Another file is another scene: it starts whole.
+    if (!replay) m_wndPlay.ResetZoom();
     if (!replay) m_strCurFile = path;
     m_gridCameras.clear();
     m_pPlayer->Play();

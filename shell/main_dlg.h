@@ -24,6 +24,10 @@ class CFullScreenBar;
 class CGridController;
 struct CameraFile;
 class CKeyShortcuts;
+class CPreviewBubble;
+class CPreviewPictures;
+struct PreviewShown;
+class CScrubFollower;
 
 #include "engine/player_core.h"
 #include "panels/ctrl_wind.h"
@@ -164,6 +168,8 @@ protected:
     void OnSnapshot();
     void TakeSnapshots(bool everyCamera);
     void OnPlayDroppedFile();
+    // The video pane's, or the grid's selected tile's, whole picture again.
+    void OnZoomWhole();
     void OnNothing() {}
     // The session's notification: the file has played out.
     void OnEndOfFile();
@@ -239,6 +245,16 @@ protected:
     std::unique_ptr<CActivityStrip> m_pActivityStrip;
     std::unique_ptr<CFullScreenBar> m_pFullScreenBar;
     void CreateClockView();
+
+    // Pictures of the moment under the pointer over the slider and the strip, and the pane
+    // following a dragged thumb; from OnInitDialog until OnDestroy.
+    std::unique_ptr<CPreviewBubble> m_pPreviewBubble;
+    std::unique_ptr<CPreviewPictures> m_pPreviewPictures;
+    std::unique_ptr<CScrubFollower> m_pScrub;
+    void CreatePreviews();
+    void ShowPreview(int64_t lineMs, QPoint globalPoint, const QString& text);
+    void HidePreview();
+    void OnPreviewAnswer(const PreviewShown& shown);
 
     // Marks of the playing file; a different file starts without.
     ClipMarks m_marks;

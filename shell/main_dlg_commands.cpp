@@ -19,6 +19,7 @@
 #include "panels/pane_texts.h"
 #include "shell/activity_strip.h"
 #include "shell/main_dlg.h"
+#include "shell/scrub_follower.h"
 #include "shell/main_dlg_rules.h"
 
 using namespace platform;
@@ -94,6 +95,7 @@ BOOL CMainDlg::PreTranslateMessage(Message& message) {
             {ID_TOGGLE_FULL_SCREEN, &CMainDlg::OnToggleFullScreen},
             {ID_SNAPSHOT, &CMainDlg::OnSnapshot},
             {ID_PLAY_DROPPED_FILE, &CMainDlg::OnPlayDroppedFile},
+            {ID_ZOOM_WHOLE, &CMainDlg::OnZoomWhole},
             {ID_END_OF_FILE, &CMainDlg::OnEndOfFile},
         };
         for (const Command& command : kCommands) {
@@ -193,11 +195,11 @@ void CMainDlg::OnVolume() {
     SetMasterVolume(m_wndCtrl.TakeVolume());
 }
 
-// A refused seek changes nothing. A paused session shows the picture at the target and stays
-// paused.
+// A paused session shows the picture at the target and stays paused. The seek is asked for until
+// taken: one that a dragged thumb asked for may still be landing.
 void CMainDlg::OnSeek() {
     const uint32_t target = m_wndCtrl.m_sliderSeek.TakePos();
-    if (m_pPlayer && m_pPlayer->IsOpened()) m_pPlayer->SeekTo(target);
+    if (m_pPlayer && m_pPlayer->IsOpened() && m_pScrub) m_pScrub->Land(target);
 }
 
 // The picture the reviewer sees, where seeks by a step, jumps and marks count from: playing, the

@@ -12,6 +12,7 @@
 #include "shell/camera_runs.h"
 #include "shell/grid_controller.h"
 #include "shell/main_dlg.h"
+#include "shell/scrub_follower.h"
 #include "shell/main_dlg_rules.h"
 
 using namespace platform;
@@ -108,6 +109,11 @@ void CMainDlg::OnGridEnded() {
     ShowNoFile();
 }
 
+void CMainDlg::OnZoomWhole() {
+    if (IsGridShown()) m_pGrid->ResetSelectedZoom();
+    else m_wndPlay.ResetZoom();
+}
+
 bool CMainDlg::OnGridCommand(WParam id) {
     if (id == ID_SNAPSHOT_TILES) {
         TakeSnapshots(true);
@@ -142,7 +148,7 @@ bool CMainDlg::OnGridCommand(WParam id) {
         m_wndCtrl.SetPlayState(TRUE);
         return true;
     case ID_SEEK:
-        m_pGrid->SeekTo(m_wndCtrl.m_sliderSeek.TakePos());
+        m_pScrub->Land(m_wndCtrl.m_sliderSeek.TakePos());
         return true;
     default:
         return false;

@@ -43,7 +43,7 @@ case $# in
   0)
     convert tools/langconfig data/langconfig
     # Named longer than a language file, so the language menu does not list them.
-    convert tools/langconfig/keys data/langconfig 48 keys
+    convert tools/langconfig/keys data/langconfig "$(wc -l <tools/langconfig/keys/0409.txt)" keys
     convert_extra tools/langconfig data/langconfig
     # No language chosen yet: the user's own language is used.
     [ -e data/langconfig/currentcfg.ini ] || : >data/langconfig/currentcfg.ini

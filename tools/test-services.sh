@@ -44,6 +44,22 @@ keep_sink_awake() {
   done
 }
 
+# For the runs on PipeWire: a PipeWire server with a null sink (tools/pipewire-server.sh), whose
+# PulseAudio address is left in PIPEWIRE_PULSE_SERVER for the runs to use as PULSE_SERVER.
+start_pipewire_server() {
+  local dir="$SERVICE_DIR/pipewire"
+  mkdir -p "$dir"
+  bash tools/pipewire-server.sh "$dir" "$dir/native" >"$SERVICE_DIR/pipewire-server.log" 2>&1 &
+  STARTED_PIDS+=($!)
+  PIPEWIRE_PULSE_SERVER="unix:$dir/native"
+  for _ in $(seq 1 150); do
+    PULSE_SERVER=$PIPEWIRE_PULSE_SERVER pactl info >/dev/null 2>&1 && return 0
+    sleep 0.1
+  done
+  echo "PipeWire did not start:"
+  cat "$SERVICE_DIR/pipewire-server.log" "$dir"/*.log
+}
+
 start_display() {
   if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then return; fi
   local display

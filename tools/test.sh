@@ -169,6 +169,13 @@ start_background build/tsan/background-build.log build_race
 malloc_debug=$(/sbin/ldconfig -p | sed -n 's/.*libc_malloc_debug\.so\.0 .*=> //p' | head -n 1)
 LD_PRELOAD="$malloc_debug" MALLOC_CHECK_=3 MALLOC_PERTURB_=165 run_suite plain build/plain "$plain_parallel" || status=1
 end_stage "plain tests, the race build made beside them"
+# The sound and picture/sound suites once more on PipeWire's PulseAudio server, which Debian's
+# desktops play through; the tests' own servers are PipeWire's too. One test per core: these
+# suites measure how far picture and sound drift apart, which a crowded processor widens.
+start_pipewire_server
+PULSE_SERVER=$PIPEWIRE_PULSE_SERVER TELVANE_TEST_SOUND_SERVER=pipewire \
+  run_suite pipewire build/plain "$jobs" -R '^(audio_tests|sound_sync_tests)\.' || status=1
+end_stage "sound tests on PipeWire"
 finish_background
 end_stage "the rest of the race build"
 # The race build runs the tests that exercise the engine's threads and the controls' workers.

@@ -7,7 +7,8 @@
 # pictures in the file, and what the window was given and painted; beside it the same for mpv
 # (`mpv --no-config --vo=x11`, a 1280x720 window, installed here when missing) in the same run,
 # the ratio of the two CPU figures, and ffmpeg decoding the file alone, as fast as it can.
-# The media are shared with bench/playback.
+# The H.264 file plays a second time zoomed four times with the wheel, and its CPU figure is printed
+# beside the unzoomed one. The media are shared with bench/playback.
 #
 #   bash bench/window_playback/run.sh
 #   TELVANE_BENCH_UI_BUILD=build-ui TELVANE_BENCH_CACHE=/var/tmp/telvane bash bench/window_playback/run.sh
@@ -53,16 +54,20 @@ print_row() {
     "$(( peak / 1024 ))" "$pictures"
 }
 
-# window_row LABEL FILE FRAMES SECONDS: plays FILE in the window to its end and closes the window.
+# window_row LABEL FILE FRAMES SECONDS [NOTCHES]: plays FILE in the window to its end and closes the
+# window; with NOTCHES, the wheel turned that far over the picture's centre first (6: four times).
 window_row() {
-  local label=$1 file=$2 frames=$3 seconds=$4 times="$SERVICE_DIR/player.time" log="$SERVICE_DIR/player.log"
+  local label=$1 file=$2 frames=$3 seconds=$4 notches=${5:-0} times="$SERVICE_DIR/player.time" log="$SERVICE_DIR/player.log"
   (cd "$bin" && TELVANE_WINDOW_RECT=0,0,1280,720 TELVANE_COUNT_PICTURES=1 QT_QPA_PLATFORM=xcb \
      /usr/bin/time -f "%e %U %S %M" -o "$times" ./Quillon "$file" >"$log" 2>&1) &
   local runner=$! window=""
   window=$(wait_for_window '^Telvane$') || true
   [ -n "$window" ] || { echo "no player window for $label"; cat "$log"; return 1; }
-  sleep $(( seconds + tail_seconds ))
   eval "$(xdotool getwindowgeometry --shell "$window")"
+  # The picture's centre: the video pane spans the window left of the 245-pixel playlist.
+  [ "$notches" -eq 0 ] || xdotool mousemove $(( X + (WIDTH - 245) / 2 )) $(( Y + HEIGHT / 2 )) sleep 0.5 \
+    click --repeat "$notches" --delay 40 4
+  sleep $(( seconds + tail_seconds ))
   # The close button sits at the caption's right end.
   xdotool mousemove $(( X + WIDTH - 20 )) $(( Y + 17 )) sleep 0.2 click 1
   wait "$runner" || true
@@ -105,6 +110,11 @@ h264_frames=$(video_packets "$h264")
 hevc_frames=$(video_packets "$hevc_source")
 quillon_cpu=0
 window_row "H.264+AAC mp4 1080p 60 s" "$h264" "$h264_frames" "$(duration_seconds "$h264")"
+unzoomed_cpu=$quillon_cpu
+# The same file zoomed four times: the part is cut from the decoded picture and scaled once.
+window_row "H.264+AAC mp4 1080p zoomed 4x" "$h264" "$h264_frames" "$(duration_seconds "$h264")" 6
+echo "  zoomed 4x / unzoomed CPU: $(awk -v z="$quillon_cpu" -v u="$unzoomed_cpu" 'BEGIN { printf "%.2f", (u > 0 ? z / u : 0) }')"
+quillon_cpu=$unzoomed_cpu
 mpv_row "H.264+AAC mp4 1080p 60 s" "$h264" "$h264_frames" "$(duration_seconds "$h264")"
 ffmpeg_row "H.264+AAC mp4 1080p 60 s" "$h264" "$h264_frames"
 window_row "HEVC+mulaw rec 1080p 60 s" "$recording" "$hevc_frames" "$(duration_seconds "$hevc_source")"

@@ -19,15 +19,23 @@ namespace {
 constexpr AVRational kMilliseconds{1, 1000};
 constexpr double kCopyProgressStep = 0.01;
 
-bool Mp4Holds(AVCodecID codec) {
-    const AVOutputFormat* mp4 = av_guess_format("mp4", nullptr, nullptr);
-    return mp4 && avformat_query_codec(mp4, codec, FF_COMPLIANCE_NORMAL) == 1;
+bool Holds(const AVOutputFormat* format, AVCodecID codec) {
+    return format && avformat_query_codec(format, codec, FF_COMPLIANCE_NORMAL) == 1;
+}
+
+// The writer of the input's own kind: by the file's extension, else by the reader's first name
+// ("matroska" of "matroska,webm").
+const AVOutputFormat* SameKindAs(const AVFormatContext* input, const std::string& path) {
+    if (const AVOutputFormat* byName = av_guess_format(nullptr, path.c_str(), nullptr)) return byName;
+    const std::string names = input->iformat->name;
+    return av_guess_format(names.substr(0, names.find(',')).c_str(), nullptr, nullptr);
 }
 
 }  // namespace
 
-ContainerPass::ContainerPass(const std::atomic<bool>* cancel, const CRecordConverter::ProgressFn& progress)
-    : m_cancel(cancel), m_progress(progress) {}
+ContainerPass::ContainerPass(const std::atomic<bool>* cancel, const CRecordConverter::ProgressFn& progress,
+                             Output output)
+    : m_cancel(cancel), m_progress(progress), m_output(output) {}
 
 ContainerPass::~ContainerPass() {
     FreeOutput(m_pOutput);
@@ -46,11 +54,14 @@ ConvertStatus ContainerPass::Open(const std::string& path, std::string* detail) 
         *detail = ErrorText(error);
         return ConvertStatus::kCannotRead;
     }
+    m_pOutputFormat = m_output == Output::kMp4 ? av_guess_format("mp4", nullptr, nullptr) : SameKindAs(m_pInput, path);
     m_nVideo = av_find_best_stream(m_pInput, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-    if (m_nVideo < 0 || !Mp4Holds(m_pInput->streams[m_nVideo]->codecpar->codec_id)) return ConvertStatus::kNoPictures;
+    if (m_nVideo < 0 || !Holds(m_pOutputFormat, m_pInput->streams[m_nVideo]->codecpar->codec_id)) {
+        return ConvertStatus::kNoPictures;
+    }
     m_nAudio = av_find_best_stream(m_pInput, AVMEDIA_TYPE_AUDIO, -1, m_nVideo, nullptr, 0);
-    // Sound the MP4 cannot hold is left out rather than encoded: the clip is about its pictures.
-    if (m_nAudio >= 0 && !Mp4Holds(m_pInput->streams[m_nAudio]->codecpar->codec_id)) m_nAudio = -1;
+    // Sound the output cannot hold is left out rather than encoded: the clip is about its pictures.
+    if (m_nAudio >= 0 && !Holds(m_pOutputFormat, m_pInput->streams[m_nAudio]->codecpar->codec_id)) m_nAudio = -1;
     const int64_t startUs = m_pInput->start_time;
     m_nStartMs = startUs != AV_NOPTS_VALUE ? av_rescale(startUs, 1000, AV_TIME_BASE) : 0;
     m_nDurationMs = m_pInput->duration > 0 ? av_rescale(m_pInput->duration, 1000, AV_TIME_BASE) : 0;
@@ -130,7 +141,7 @@ PacketPtr ContainerPass::NextPacket() {
 }
 
 bool ContainerPass::OpenOutput(const std::string& mp4Path, std::string* detail) {
-    int error = avformat_alloc_output_context2(&m_pOutput, nullptr, "mp4", mp4Path.c_str());
+    int error = avformat_alloc_output_context2(&m_pOutput, m_pOutputFormat, nullptr, mp4Path.c_str());
     if (error >= 0 && (m_outputOf[0] = AddOutputStream(m_nVideo)) < 0) error = AVERROR(ENOMEM);
     if (error >= 0 && m_nAudio >= 0 && (m_outputOf[1] = AddOutputStream(m_nAudio)) < 0) error = AVERROR(ENOMEM);
     if (error >= 0) error = avio_open(&m_pOutput->pb, mp4Path.c_str(), AVIO_FLAG_WRITE);

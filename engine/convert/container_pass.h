@@ -1,6 +1,7 @@
 #pragma once
-// A container file (mp4, mkv, avi) copied into an MP4: its main picture stream and the sound that
-// goes with it, when the MP4 can hold that sound, packet by packet without re-encoding. With a
+// A container file (mp4, mkv, avi) copied into an MP4, or into a file of its own kind for a native
+// export: its main picture stream and the sound that goes with it, when the output can hold that
+// sound, packet by packet without re-encoding. With a
 // stretch, the copy starts at the key picture at or before its start, which becomes the MP4's
 // time 0, and ends with the last picture at or before its end.
 
@@ -13,17 +14,21 @@
 #include "engine/convert/record_converter.h"
 
 struct AVFormatContext;
+struct AVOutputFormat;
 
 class ContainerPass {
 public:
-    ContainerPass(const std::atomic<bool>* cancel, const CRecordConverter::ProgressFn& progress);
+    enum class Output { kMp4, kSameKind };
+
+    ContainerPass(const std::atomic<bool>* cancel, const CRecordConverter::ProgressFn& progress,
+                  Output output = Output::kMp4);
     ~ContainerPass();
     ContainerPass(const ContainerPass&) = delete;
     ContainerPass& operator=(const ContainerPass&) = delete;
 
     // kOk, kNotRecording (no file the libraries read), kCannotRead or kNoPictures.
     ConvertStatus Open(const std::string& path, std::string* detail);
-    // Writes the MP4 to mp4Path, which exists and is overwritten.
+    // Writes the output to mp4Path, which exists and is overwritten.
     ConvertStatus Run(const std::string& mp4Path, const std::optional<ConvertStretch>& stretch, std::string* detail);
     int Pictures() const { return m_nPictures; }
 
@@ -43,6 +48,8 @@ private:
 
     const std::atomic<bool>* m_cancel;
     const CRecordConverter::ProgressFn& m_progress;
+    const Output m_output;
+    const AVOutputFormat* m_pOutputFormat = nullptr;  // chosen by Open
     std::string m_strPath;
     AVFormatContext* m_pInput = nullptr;
     AVFormatContext* m_pOutput = nullptr;

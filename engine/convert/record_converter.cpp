@@ -72,27 +72,50 @@ const char* ConvertStatusText(ConvertStatus status) {
     return "the conversion failed";
 }
 
-std::string Mp4PathFor(const std::string& recording, const std::string& folder,
-                       const std::optional<ConvertStretch>& stretch) {
-    const size_t slash = recording.rfind('/');
-    const std::string name = slash == std::string::npos ? recording : recording.substr(slash + 1);
-    std::string target = folder.empty() ? recording.substr(0, slash == std::string::npos ? 0 : slash + 1) : folder;
-    if (!target.empty() && target.back() != '/') target += '/';
+namespace {
+
+struct NameParts {
+    std::string folder;     // ends in '/' unless empty
+    std::string stem;       // the name without its extension
+    std::string extension;  // with its dot; may be empty
+};
+
+NameParts PartsOf(const std::string& source, const std::string& folder) {
+    const size_t slash = source.rfind('/');
+    const std::string name = slash == std::string::npos ? source : source.substr(slash + 1);
+    NameParts parts;
+    parts.folder = folder.empty() ? source.substr(0, slash == std::string::npos ? 0 : slash + 1) : folder;
+    if (!parts.folder.empty() && parts.folder.back() != '/') parts.folder += '/';
     size_t dot = name.rfind('.');
     if (dot == 0 || dot == std::string::npos) dot = name.size();
-    const std::string stem = name.substr(0, dot);
+    parts.stem = name.substr(0, dot);
+    parts.extension = name.substr(dot);
+    return parts;
+}
+
+std::string StretchForName(const std::optional<ConvertStretch>& stretch) {
+    if (!stretch) return {};
+    return "_" + OffsetForName(stretch->fromMs) + "_" + OffsetForName(stretch->toMs);
+}
+
+}  // namespace
+
+std::string Mp4PathFor(const std::string& recording, const std::string& folder,
+                       const std::optional<ConvertStretch>& stretch) {
+    const NameParts parts = PartsOf(recording, folder);
     // Recordings often carry a container's extension; the MP4 must not take the recording's name.
-    const bool sameName = Lowered(name.substr(dot)) == ".mp4";
-    std::string path = target + stem;
-    if (stretch) {
-        path += '_';
-        path += OffsetForName(stretch->fromMs);
-        path += '_';
-        path += OffsetForName(stretch->toMs);
-    } else if (sameName) {
-        path += "-converted";
-    }
-    return path + ".mp4";
+    const bool sameName = !stretch && Lowered(parts.extension) == ".mp4";
+    return parts.folder + parts.stem + StretchForName(stretch) + (sameName ? "-converted" : "") + ".mp4";
+}
+
+std::string NativePathFor(const std::string& source, const std::string& folder,
+                          const std::optional<ConvertStretch>& stretch) {
+    const NameParts parts = PartsOf(source, folder);
+    const std::string extension = parts.extension.empty() ? std::string(".rec") : parts.extension;
+    std::string suffix;
+    if (!stretch) suffix = "-copy";
+    else if (Lowered(extension) == ".mp4") suffix = "-native";
+    return parts.folder + parts.stem + StretchForName(stretch) + suffix + extension;
 }
 
 std::string Mp4CreationTime(const RecordedClock& clock, int64_t positionMs) {

@@ -60,6 +60,13 @@ const char* ConvertStatusText(ConvertStatus status);
 std::string Mp4PathFor(const std::string& recording, const std::string& folder,
                        const std::optional<ConvertStretch>& stretch = std::nullopt);
 
+// The path of a native export (the stretch copied in the source's own format): named as
+// Mp4PathFor names it, with the source's own extension (".rec" when it has none). Without a
+// stretch "-copy" is added, so a source is never its own export; a source whose extension is
+// ".mp4" gets "-native", so its MP4 export beside it keeps its name.
+std::string NativePathFor(const std::string& source, const std::string& folder,
+                          const std::optional<ConvertStretch>& stretch);
+
 // The MP4 creation_time for a clock position: "2025-12-10T09:00:05.000Z", UTC as MP4 keeps it.
 // Empty when the clock has no date.
 std::string Mp4CreationTime(const RecordedClock& clock, int64_t positionMs);

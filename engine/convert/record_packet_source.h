@@ -26,6 +26,7 @@ public:
     double Fraction() const;
 
     const CRecordFile& File() const { return m_file; }
+    CRecordFile& File() { return m_file; }
 
 private:
     CRecordFile m_file;

@@ -141,7 +141,7 @@ void ActivityFinder::TrackLevels(int64_t timeMs, double bytes) {
     // (A clock set back is not taken for the settling seconds.)
     if (timeMs < m_settleUntilMs && m_settleUntilMs - timeMs <= kSettleMs) m_quietLevel = m_shortLevel;
 
-    const bool moving = ReadsAsMoving(m_shortLevel, m_quietLevel, m_active);
+    const bool moving = ReadsAsMoving(m_shortLevel, m_quietLevel, m_active, m_sensitivity);
     if (moving && !m_active) {
         m_active = true;
         m_activeStartMs = timeMs;
@@ -149,7 +149,7 @@ void ActivityFinder::TrackLevels(int64_t timeMs, double bytes) {
     }
     // The short level lags behind the end of the movement; the last frame that was itself
     // larger than the quiet scene's marks it.
-    if (m_active && ReadsAsMoving(bytes, m_quietLevel, true)) m_activeLastMs = timeMs;
+    if (m_active && ReadsAsMoving(bytes, m_quietLevel, true, m_sensitivity)) m_activeLastMs = timeMs;
     if (!moving && m_active) CloseStretch();
 }
 

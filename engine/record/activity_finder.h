@@ -28,6 +28,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/record/activity_rules.h"
 #include "platform/sync.h"
 
 // ClockJump: the recorder's clock was set back at startMs (= endMs); the indexer adds these.
@@ -65,6 +66,9 @@ public:
     static constexpr size_t kPaceIntervals = 5;     // the recent pace is the median of these
     static constexpr int64_t kPaceHoldMs = 1000;    // a recent pace that lasts this long is the pace
 
+    ActivityFinder() = default;
+    explicit ActivityFinder(const ActivitySensitivity& sensitivity) : m_sensitivity(sensitivity) {}
+
     // Forgets everything, for a new walk. Not while another thread calls Snapshot.
     void Reset();
     // One frame of the stream, in time order. afterDamage: the walk stepped over damaged bytes
@@ -84,6 +88,7 @@ private:
     void CloseStretch();
     void Publish(TimelineSpan span);
 
+    const ActivitySensitivity m_sensitivity;
     // Feeder's thread only.
     bool m_anyFrame = false;
     int64_t m_lastFrameMs = 0;

@@ -29,7 +29,7 @@ bool IsSettingsStep(double previousKeyBytes, double keyBytes) {
     return previousKeyBytes > 0 && keyBytes >= previousKeyBytes * kKeyFrameStepRatio;
 }
 
-bool ReadsAsMoving(double shortBytes, double quietBytes, bool active) {
-    const double ratio = active ? kActivityLeaveRatio : kActivityEnterRatio;
-    return shortBytes > quietBytes * ratio && shortBytes - quietBytes > kActivityMinRiseBytes;
+bool ReadsAsMoving(double shortBytes, double quietBytes, bool active, const ActivitySensitivity& sensitivity) {
+    const double ratio = active ? sensitivity.leaveRatio : sensitivity.enterRatio;
+    return shortBytes > quietBytes * ratio && shortBytes - quietBytes > sensitivity.minRiseBytes;
 }

@@ -41,6 +41,18 @@ int64_t RecentPaceMs(std::span<const int64_t> intervalsMs);
 // predicted frames do not (a quieter scene shows in them at once).
 bool IsSettingsStep(double previousKeyBytes, double keyBytes);
 
+// How far above the quiet level the short level must stand. The strip's stretches want movement
+// that shows in the whole picture; a search of one small region of it wants any rise at all, as it
+// decodes what the sizes point at and judges the region itself.
+struct ActivitySensitivity {
+    double enterRatio = kActivityEnterRatio;
+    double leaveRatio = kActivityLeaveRatio;
+    double minRiseBytes = kActivityMinRiseBytes;
+};
+inline constexpr ActivitySensitivity kWholePictureSensitivity{};
+inline constexpr ActivitySensitivity kAnyRiseSensitivity{1.15, 1.08, 8};
+
 // Whether the short level (bytes of the last fraction of a second's predicted frames) stands far
 // enough above the quiet level to be movement: to start a stretch, or to keep an active one going.
-bool ReadsAsMoving(double shortBytes, double quietBytes, bool active);
+bool ReadsAsMoving(double shortBytes, double quietBytes, bool active,
+                   const ActivitySensitivity& sensitivity = kWholePictureSensitivity);

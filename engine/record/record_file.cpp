@@ -147,6 +147,7 @@ AVPacket* CRecordFile::MakePacket(const FrameHeader& frame, uint64_t headerOffse
         first = 0;
     }
     packet->pts = packet->dts = nowMs - base;
+    packet->pos = int64_t(headerOffset);  // where the frame lies, for a byte-for-byte copy
     packet->stream_index = audio ? 1 : 0;
     if (frame.kind == kKindVideoKey) packet->flags |= AV_PKT_FLAG_KEY;
     return packet;

@@ -10,6 +10,8 @@ extern "C" {
 #include <libavutil/pixfmt.h>
 }
 
+#include "platform/picture_zoom.h"
+
 namespace {
 
 uint32_t ChromaWidth(uint32_t width) { return (width + 1) / 2; }
@@ -224,6 +226,7 @@ void CD3DRender::RenderLoop() {
         const int index = PopReadySlot();
         if (index < 0) {
             m_hFreeEvent.Set();
+            ShowAgainOnZoomChange();
             m_hReadyEvent.Wait(kIdleWaitMs);
             continue;
         }
@@ -341,12 +344,26 @@ void CD3DRender::CopySlotToSurface(const FrameSlot& slot, const platform::Surfac
     CopyRows(dest, chromaPitch, frame.data[1], frame.linesize[1], chromaWidth, chromaHeight);
 }
 
+// The part of the picture the window asks for, cut from the surface at the picture's resolution.
 int CD3DRender::PresentFrame() {
     if (!platform::IsVideoTarget(m_hWnd)) return 0;
     platform::Rect dest;
     ComputeTargetRect(dest);
+    const platform::ShownZoom zoom = platform::GetVideoTargetZoom(m_hWnd);
+    const platform::Rect source =
+        platform::ZoomSourceRect(zoom.zoom, static_cast<int>(m_nWidth), static_cast<int>(m_nHeight));
     // Like a swap chain's present, a picture the window could not take is simply not shown.
-    return m_pDevice->Present(dest) ? 1 : 0;
+    if (!m_pDevice->PresentPart(source, dest)) return 0;
+    m_nPresentedZoomChanges = zoom.changes;
+    m_bSurfaceShown = true;
+    return 1;
+}
+
+// Paused or stepping, no new picture comes: a wheel turn over the window shows the held one anew,
+// at once, without letting playback on. Not counted as a picture shown.
+void CD3DRender::ShowAgainOnZoomChange() {
+    if (!m_bSurfaceShown || platform::GetVideoTargetZoom(m_hWnd).changes == m_nPresentedZoomChanges) return;
+    if (DeviceReady()) PresentFrame();
 }
 
 void CD3DRender::ComputeTargetRect(platform::Rect& dest) {
@@ -357,6 +374,7 @@ void CD3DRender::ComputeTargetRect(platform::Rect& dest) {
 // ---- device and surfaces ----
 
 long CD3DRender::CreateSurfaces(uint32_t width, uint32_t height) {
+    m_bSurfaceShown = false;
     if (!m_pDevice || !m_pDevice->CreateSurface(width, height)) return kEFail;
     m_nWidth = width;
     m_nHeight = height;

@@ -1,8 +1,9 @@
 #pragma once
 // Shows decoded pictures in a window. The video thread keeps a reference to each picture in one
 // of six slots and queues it; the render thread takes the slots in order, fills the presentation
-// device's picture surface, presents it into the largest centred rectangle of the window that
-// keeps the picture's aspect ratio, and paces itself by the pictures' time stamps when asked to.
+// device's picture surface, presents it (or the part of it the window zooms into) into the largest
+// centred rectangle of the window that keeps the picture's aspect ratio, and paces itself by the
+// pictures' time stamps when asked to. A change of the window's zoom shows the last picture anew.
 
 #include <atomic>
 #include <chrono>
@@ -115,6 +116,7 @@ private:
     void ReleaseSlot(int slot);
     void CopySlotToSurface(const FrameSlot& slot, const platform::SurfaceLock& lock);
     int PresentFrame();
+    void ShowAgainOnZoomChange();
     void ComputeTargetRect(platform::Rect& dest);
     long CreateSurfaces(uint32_t width, uint32_t height);
     void ReleaseSurfaces();
@@ -126,6 +128,8 @@ private:
     uint32_t m_nWidth = 0;   // size of the picture surface, pixels: Start's, then the last picture's
     uint32_t m_nHeight = 0;
     platform::Rect m_rcClient;  // refreshed on every present
+    bool m_bSurfaceShown = false;           // the surface holds a picture that was presented
+    uint64_t m_nPresentedZoomChanges = 0;   // the window's zoom changes when it was
     platform::WindowHandle m_hWnd = nullptr;
     platform::Thread m_renderThread;
     platform::Event m_hPaceEvent{platform::ResetKind::Automatic, false};

@@ -87,7 +87,14 @@ bool AddRecordedTime(ExifData* data, const SnapshotEvidence& evidence) {
 }  // namespace
 
 std::string DescribeSnapshotSource(const SnapshotEvidence& evidence) {
-    return BaseName(evidence.sourceFile) + " at " + PositionText(evidence.positionMs) + " (" + evidence.sourceFile + ")";
+    const std::string source =
+        BaseName(evidence.sourceFile) + " at " + PositionText(evidence.positionMs) + " (" + evidence.sourceFile + ")";
+    if (evidence.part.IsEmpty()) return source;
+    const platform::Rect& part = evidence.part;
+    char text[96];
+    std::snprintf(text, sizeof text, ", zoomed part x=%d y=%d w=%d h=%d of %dx%d", part.left, part.top, part.Width(),
+                  part.Height(), evidence.pictureWidth, evidence.pictureHeight);
+    return source + text;
 }
 
 std::vector<uint8_t> MakeSnapshotExifSegment(const SnapshotEvidence& evidence) {

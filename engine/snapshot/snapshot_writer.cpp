@@ -267,3 +267,33 @@ int WriteSnapshotJpeg(const AVFrame* picture, int width, int height, const char*
     const std::vector<uint8_t> withSegment = WithSegmentAfterStart(jpeg.get(), jpegBytes, segment);
     return WriteFileReplacing(path, withSegment.data(), withSegment.size()) ? 1 : 0;
 }
+
+int WriteSnapshotPartJpeg(const AVFrame* picture, const platform::Rect& part, const char* path,
+                          const std::vector<uint8_t>& segment) {
+    if (picture == nullptr || part.IsEmpty() || part.left < 0 || part.top < 0 || part.right > picture->width ||
+        part.bottom > picture->height) {
+        return 0;
+    }
+    const av_handles::FramePtr cropped(av_frame_clone(picture));
+    if (!cropped) {
+        return 0;
+    }
+    if (cropped->format == AV_PIX_FMT_NONE) {
+        cropped->format = AV_PIX_FMT_YUV420P;
+    }
+    cropped->crop_left = static_cast<size_t>(part.left);
+    cropped->crop_top = static_cast<size_t>(part.top);
+    cropped->crop_right = static_cast<size_t>(picture->width - part.right);
+    cropped->crop_bottom = static_cast<size_t>(picture->height - part.bottom);
+    // Unaligned: the part starts at its own pixel, not at one the vector code would prefer.
+    if (av_frame_apply_cropping(cropped.get(), AV_FRAME_CROP_UNALIGNED) < 0) {
+        return 0;
+    }
+    return WriteSnapshotJpeg(cropped.get(), cropped->width, cropped->height, path, segment);
+}
+
+std::string ZoomedSnapshotPath(const std::string& path) {
+    static const std::string kJpeg = ".jpg";
+    const bool endsInJpeg = path.size() >= kJpeg.size() && path.compare(path.size() - kJpeg.size(), kJpeg.size(), kJpeg) == 0;
+    return (endsInJpeg ? path.substr(0, path.size() - kJpeg.size()) : path) + "_zoom.jpg";
+}

@@ -4,7 +4,10 @@
 // Nothing here keeps state between calls; any thread may call it.
 
 #include <cstdint>
+#include <string>
 #include <vector>
+
+#include "platform/geometry.h"
 
 struct AVFrame;
 
@@ -30,3 +33,11 @@ int WriteSnapshotJpeg(const AVFrame* picture, int width, int height, const char*
 // the JPEG's opening JFIF segment.
 int WriteSnapshotJpeg(const AVFrame* picture, int width, int height, const char* path,
                       const std::vector<uint8_t>& segment);
+
+// As above, for the rectangle `part` of the picture (in its pixels) at the picture's own
+// resolution: the snapshot of a zoomed view. 0 when the part does not lie inside the picture.
+int WriteSnapshotPartJpeg(const AVFrame* picture, const platform::Rect& part, const char* path,
+                          const std::vector<uint8_t>& segment);
+// Where the zoomed view's snapshot goes beside the whole picture's at `path`: "a.jpg" gives
+// "a_zoom.jpg"; a path without ".jpg" gets "_zoom.jpg" added.
+std::string ZoomedSnapshotPath(const std::string& path);

@@ -70,6 +70,10 @@ Rect FitKeepingAspect(const QSize& picture, const Rect& client) {
     return Rect{left, top, left + width, top + height};
 }
 
+// The zoom outline: its distance from the picture's edges and its largest width, logical pixels.
+constexpr int kOutlineMargin = 8;
+constexpr int kOutlineLargestWidth = 160;
+
 bool IsWellFormed(const PresentedPicture& picture) {
     return picture.pixels && picture.width > 0 && picture.height > 0 &&
            picture.strideBytes >= static_cast<int64_t>(picture.width) * 4;
@@ -175,7 +179,57 @@ void WindowVideoTarget::Paint(QPainter& dc, const Rect& client) {
     if (!madeForThisSize) dc.setRenderHint(QPainter::SmoothPixmapTransform);
     dc.drawImage(dest, ImageOf(m_shown));
     dc.restore();
+    m_rcShownLogical = InsideInLogicalPixels(dest, ratio);
+    PaintZoomOutline(dc, m_rcShownLogical);
     if (newPicture) NotePainted();
+}
+
+// The whole picture as a small frame in the picture's lower right corner, the part on screen
+// drawn inside it: the reviewer sees where in the scene they are.
+void WindowVideoTarget::PaintZoomOutline(QPainter& dc, const QRect& picture) const {
+    const PictureZoom zoom = CurrentZoom();
+    if (zoom.IsWhole() || picture.width() < 4 * kOutlineMargin || picture.height() < 4 * kOutlineMargin) return;
+    const int width = std::clamp(picture.width() / 5, 2 * kOutlineMargin, kOutlineLargestWidth);
+    const int height = std::max(1, width * picture.height() / picture.width());
+    const QRect whole(picture.right() - kOutlineMargin - width, picture.bottom() - kOutlineMargin - height, width,
+                      height);
+    const QRect part(whole.left() + qRound(zoom.left * width), whole.top() + qRound(zoom.top * height),
+                     std::max(2, qRound(zoom.Span() * width)), std::max(2, qRound(zoom.Span() * height)));
+    dc.save();
+    dc.fillRect(whole, QColor(0, 0, 0, 120));
+    dc.setBrush(Qt::NoBrush);
+    dc.setPen(QColor(192, 192, 192));
+    dc.drawRect(whole.adjusted(0, 0, -1, -1));
+    dc.setPen(QColor(255, 196, 0));
+    dc.drawRect(part.adjusted(0, 0, -1, -1));
+    dc.restore();
+}
+
+void WindowVideoTarget::SetZoom(const PictureZoom& zoom) {
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_zoom.zoom == zoom) return;
+        m_zoom.zoom = zoom;
+        ++m_zoom.changes;
+    }
+    // The outline follows at once; the picture when the renderer has cut the new part.
+    if (m_pWindow) m_pWindow->update();
+}
+
+PictureZoom WindowVideoTarget::CurrentZoom() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_zoom.zoom;
+}
+
+ShownZoom WindowVideoTarget::Zoom() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_zoom;
+}
+
+Rect WindowVideoTarget::ShownPictureRect() const {
+    if (m_shown.IsNull() || m_rcShownLogical.isEmpty()) return Rect{};
+    const QRect& r = m_rcShownLogical;
+    return Rect{r.left(), r.top(), r.right() + 1, r.bottom() + 1};
 }
 
 // Smoothed over about eight pictures: one slow paint does not swing the aim of the next ones.

@@ -1,6 +1,7 @@
 #pragma once
 // The video target of a real window: the renderer's thread hands pictures in, the window shows the
-// last one over a black background when it paints.
+// last one over a black background when it paints. It keeps the window's zoom, which the renderer
+// reads, and while zoomed paints a small outline of the whole picture with the part shown.
 //
 // The client rectangle the renderer sees, and the pictures it presents, are in device pixels (the
 // pane's logical size times the screen's device pixel ratio), so a picture keeps its own resolution
@@ -48,6 +49,14 @@ public:
     // window's OnPaint.
     void Paint(QPainter& dc, const Rect& client);
 
+    // The part of the picture the window shows (picture_zoom.h); the renderer cuts it out of its
+    // next picture, or its last one when none comes. User-interface thread.
+    void SetZoom(const PictureZoom& zoom);
+    PictureZoom CurrentZoom() const;
+    // Where the last picture painted lies in the window, in the window's own (logical) pixels;
+    // empty before the first.
+    Rect ShownPictureRect() const;
+
     // What reached the window since it was made: pictures presented, pictures painted, pictures
     // replaced by the next before any paint showed them, and the present-to-paint time lately.
     // Any thread.
@@ -67,6 +76,7 @@ public:
     void ClearPresented() override;
     bool HasPaintedLastPicture() const override;
     int64_t PresentToPaintUs() const override;
+    ShownZoom Zoom() const override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -78,6 +88,7 @@ private:
     bool TakeNewestPicture();
     void NotePainted();
     void NotePresented(const Rect& dest);
+    void PaintZoomOutline(QPainter& dc, const QRect& picture) const;
 
     QPointer<CWnd> m_pWindow;          // user-interface thread only
     QPointer<QWidget> m_pTopLevel;     // the window whose minimising we watch
@@ -96,11 +107,13 @@ private:
     bool m_bUnpainted = false;  // a presented picture waits for its paint
     std::chrono::steady_clock::time_point m_presentedAt;  // of the newest picture
     PaintCounts m_counts;
+    ShownZoom m_zoom;
 
     // User-interface thread only: the picture the window paints.
     PictureBuffer m_shown;
     Rect m_rcShownDest;
     Rect m_rcShownMadeFor;
+    QRect m_rcShownLogical;  // where m_shown was painted last, logical pixels
 };
 
 }  // namespace platform

@@ -687,6 +687,110 @@ TEST_F(PlaybackTest, KeysDriveThePlayerInTheWindowAndInFullScreen) {
     EXPECT_EQ(SanitizerReports(), "");
 }
 
+namespace {
+
+// Pairs of one-pixel lines three pixels apart over a dark ground in the picture's upper part, mid
+// grey below: shown smaller than the picture a pair is one stroke, zoomed four times over it the two
+// lines stand apart with a dark gap between them, which no blow-up of the window's own image shows.
+bool MakeFineLinesClip(const std::string& path, int seconds) {
+    const std::string lines = "drawgrid=w=12:h=10000:t=1:c=white,drawgrid=x=3:w=12:h=10000:t=1:c=white";
+    return fixtures::RunProgram({"ffmpeg", "-nostdin", "-y", "-v", "error", "-f", "lavfi", "-i",
+                                 "color=black:size=1280x720:rate=10:duration=" + std::to_string(seconds) + "," +
+                                     lines + ",drawbox=x=0:y=400:w=iw:h=ih-400:t=fill:c=gray",
+                                 "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=8000:duration=" + std::to_string(seconds),
+                                 "-c:v", "libx264", "-qp", "0", "-preset", "ultrafast", "-g", "10", "-pix_fmt", "yuv420p",
+                                 "-c:a", "aac", "-ac", "1", "-shortest", path}) == 0;
+}
+
+// Along `width` pixels of the screen's row y from x: the pairs of bright strokes whose centres lie
+// the pair's three picture pixels apart at `scale` screen pixels per picture pixel with dark between
+// them. Downscaled fine lines alias into stripes of any contrast; only a gap inside a pair counts.
+int SplitPairs(const QImage& shot, int x, int y, int width, double scale) {
+    std::vector<int> luma;
+    for (int i = 0; i < width; ++i) luma.push_back(qGray(shot.pixel(x + i, y)));
+    const auto [low, high] = std::minmax_element(luma.begin(), luma.end());
+    const int bright = *low + (*high - *low) / 2, dark = *low + (*high - *low) / 4;
+    std::vector<double> centres;
+    for (int i = 0; i < width; ++i) {
+        if (luma[static_cast<size_t>(i)] < bright) continue;
+        const int start = i;
+        while (i + 1 < width && luma[static_cast<size_t>(i) + 1] >= bright) ++i;
+        centres.push_back((start + i) / 2.0);
+    }
+    int pairs = 0;
+    for (size_t k = 0; k + 1 < centres.size(); ++k) {
+        const double apart = centres[k + 1] - centres[k];
+        const auto gap = std::min_element(luma.begin() + static_cast<long>(centres[k]), luma.begin() + static_cast<long>(centres[k + 1]));
+        if (std::abs(apart - 3 * scale) <= std::max(1.0, scale) && *gap <= dark) ++pairs;
+    }
+    return pairs;
+}
+
+}  // namespace
+
+// The wheel zooms about the pointer, playing and paused, a drag pans, Z shows the whole picture, and
+// a snapshot while zoomed writes the whole picture and the zoomed part beside it.
+TEST_F(PlaybackTest, TheWheelZoomsIntoThePicturesOwnPixelsAndADragPans) {
+    const std::string clip = m_media + "/lines.mp4";
+    ASSERT_TRUE(MakeFineLinesClip(clip, kLongClipSeconds));
+    StartShown({clip});
+    // A pane of about 460 pixels across shows the picture at well under half its size.
+    ResizeWindow(m_window, 720, 560);
+    ASSERT_TRUE(Eventually([&] { return (m_geometry = Geometry(m_window)).width == 720; }));
+    const WindowGeometry pane = VideoPane();
+    const double scale = std::min(pane.width / 1280.0, pane.height / 720.0);
+    ASSERT_LT(scale, 0.5) << "the window shows the picture smaller than it is";
+    // Over the picture's spot (640, 300), which a zoom keeps under the pointer.
+    const int spotX = pane.x + pane.width / 2, spotY = pane.y + pane.height / 2 - static_cast<int>(60 * scale);
+    const auto pairsSplit = [&](const QImage& shot, double zoom) {
+        return SplitPairs(shot, spotX - 150, spotY, 300, scale * zoom);
+    };
+    const auto wheel = [&](int notches) {
+        RunCommand("xdotool mousemove " + std::to_string(spotX) + " " + std::to_string(spotY) +
+                   " sleep 0.2 click --repeat " + std::to_string(notches) + " --delay 40 4");
+    };
+    QImage whole;
+    ASSERT_TRUE(Eventually([&] { return qGray(Screenshot("zoom_shown").pixel(spotX, spotY + 100)) > 100; }))
+        << "the picture is shown";
+    // Still: a picture made for the pane before its resize has been replaced.
+    ASSERT_TRUE(WaitForStill(pane, "zoom_whole", &whole));
+    EXPECT_LE(pairsSplit(whole, 1), 1) << "unzoomed, each pair is one stroke";
+
+    wheel(6);
+    QImage zoomed;
+    EXPECT_TRUE(Eventually([&] { return pairsSplit(zoomed = Screenshot("zoom_4x"), 4) >= 8; }))
+        << "at four times the pairs split: " << pairsSplit(zoomed, 4);
+
+    RunCommand("xdotool mousedown 1 sleep 0.1 mousemove_relative 0 -30 sleep 0.1 mousemove_relative 0 -30 sleep 0.1 "
+               "mouseup 1");
+    EXPECT_TRUE(WaitForChange(zoomed, pane, "zoom_panned")) << "the view moved with the drag";
+    Keys("z");
+    EXPECT_TRUE(WaitForSame(whole, pane, "zoom_whole_again")) << "Z shows the whole picture";
+
+    Keys("space");
+    int64_t heldMs = -1;
+    ASSERT_TRUE(Eventually([&] {
+        const int64_t before = LastShownPositionMs();
+        Pause(400);  // longer than a picture's interval
+        return (heldMs = LastShownPositionMs()) == before;
+    })) << "paused";
+    wheel(6);
+    EXPECT_TRUE(Eventually([&] { return pairsSplit(Screenshot("zoom_paused_4x"), 4) >= 8; }))
+        << "paused, the held picture is shown zoomed";
+    EXPECT_EQ(LastShownPositionMs(), heldMs) << "and playback did not go on";
+
+    Keys("s");
+    ASSERT_TRUE(WaitForJpegs(2)) << "the whole picture and the zoomed part";
+    std::string snapshot;
+    for (const std::string& name : Jpegs())
+        if (name.ends_with("_zoom.jpg")) snapshot = name.substr(0, name.size() - 9) + ".jpg";
+    ASSERT_FALSE(snapshot.empty());
+    EXPECT_EQ(QImage(QString::fromStdString(m_media + "/" + snapshot)).size(), QSize(1280, 720));
+    EXPECT_EQ(QImage(QString::fromStdString(m_media + "/" + snapshot.substr(0, snapshot.size() - 4) + "_zoom.jpg")).size(),
+              QSize(320, 180));
+    EXPECT_EQ(SanitizerReports(), "");
+}
+
 TEST_F(PlaybackTest, ConvertButtonStartsTheConverterBesideThePlayerWithItsLanguage) {
     fs::copy_file(fs::path(TELVANE_BINARY_DIR) / "bin" / "argv_recorder", fs::path(Folder()) / "Kadrel");
     StartShown();
@@ -1298,4 +1402,73 @@ TEST_F(GridTest, RowsChosenInThePlaylistPlayTogether) {
     EXPECT_TRUE(WaitUntil([&] { return InStep(TileColours("playlist_grid"), {0, 1, 2, 3}); }, 15000)) << Log();
     Screenshot("playlist_grid_playing");
     EXPECT_EQ(SanitizerReports(), "");
+}
+
+namespace {
+
+// The whole picture one colour a second (red, green, blue in turn), a key frame at every second.
+bool MakeSecondsClip(const std::string& path, int seconds) {
+    const std::string fill = "drawbox=x=0:y=0:w=iw:h=ih:t=fill:color=";
+    std::string filter = "testsrc2=size=320x240:rate=25:duration=" + std::to_string(seconds);
+    const char* colours[] = {"red", "lime", "blue"};
+    for (int i = 0; i < 3; ++i)
+        filter += "," + fill + colours[i] + ":enable='eq(mod(floor(t),3)," + std::to_string(i) + ")'";
+    return fixtures::RunProgram({"ffmpeg", "-nostdin", "-y", "-v", "error", "-f", "lavfi", "-i", filter, "-f", "lavfi",
+                                 "-i", "sine=frequency=440:sample_rate=8000:duration=" + std::to_string(seconds),
+                                 "-c:v", "libx264", "-preset", "veryfast", "-g", "25", "-bf", "0", "-pix_fmt",
+                                 "yuv420p", "-c:a", "aac", "-ac", "1", "-shortest", path}) == 0;
+}
+
+Colour ColourOfSecond(int second) {
+    const Colour colours[] = {Colour::Red, Colour::Green, Colour::Blue};
+    return colours[second % 3];
+}
+
+}  // namespace
+
+// Hovering the slider shows, above the pointer, the picture of the second under it; dragging the
+// thumb brings the picture pane along before the thumb is let go, and the release lands there.
+TEST_F(PlaybackTest, TheSliderPreviewsTheMomentUnderThePointerAndADraggedThumbMovesThePicture) {
+    constexpr int kSeconds = 6;
+    const std::string clip = m_media + "/seconds.mp4";
+    ASSERT_TRUE(MakeSecondsClip(clip, kSeconds));
+    ASSERT_NO_FATAL_FAILURE(StartShown({clip}));
+    ASSERT_TRUE(WaitForPicture("preview_playing"));
+    Keys("space");
+    QImage still;
+    ASSERT_TRUE(WaitForStill(Band(), "preview_paused", &still));
+    const Colour paused = Classify(Average(still, Band()));
+    constexpr int kSliderMargin = 8;
+    const WindowGeometry seek = InCtrlBar(CtrlBar().seek);
+    const int y = seek.y + seek.height / 2;
+    // The middle of each second: the clip's length as the player counts it may differ by a picture.
+    const auto xOfSecond = [&](int second) {
+        return seek.x + kSliderMargin + (2 * second + 1) * (seek.width - 2 * kSliderMargin) / (2 * kSeconds);
+    };
+    const auto moveTo = [&](int second) { RunCommand("xdotool mousemove " + std::to_string(xOfSecond(second)) + " " + std::to_string(y)); };
+
+    for (int second = 0; second < kSeconds; ++second) {
+        // Where the paused picture has the same colour, the bubble could not be told from it.
+        if (ColourOfSecond(second) == paused) continue;
+        moveTo(second);
+        const WindowGeometry bubble{xOfSecond(second) - 30, y - 150, 60, 60};
+        EXPECT_TRUE(WaitForColourAt(bubble, ColourOfSecond(second), "preview_hover_" + std::to_string(second)))
+            << "hovering second " << second;
+    }
+
+    int from = 0;
+    while (ColourOfSecond(from) == paused) ++from;
+    moveTo(from);
+    RunCommand("xdotool mousedown 1");
+    for (int second : {from + 1, from + 3}) {
+        moveTo(second);
+        EXPECT_TRUE(WaitForBand(ColourOfSecond(second), "preview_drag_" + std::to_string(second)))
+            << "dragged to second " << second << ", the button still held";
+    }
+    RunCommand("xdotool mouseup 1");
+    // The release shows the picture under the thumb, past the key frame the drag showed.
+    const int64_t releasedAtMs = (2 * (from + 3) + 1) * 500;
+    EXPECT_TRUE(Eventually([&] { return std::llabs(LastShownPositionMs() - releasedAtMs) <= 200; }))
+        << "the last picture shown is at " << LastShownPositionMs() << " ms, not near " << releasedAtMs;
+    EXPECT_TRUE(WaitForBand(ColourOfSecond(from + 3), "preview_released"));
 }

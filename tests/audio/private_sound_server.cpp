@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
@@ -53,6 +54,19 @@ bool Listens(const std::string& path) {
     return listens;
 }
 
+// PulseAudio, or PipeWire's PulseAudio server when the test command runs the sound suites on it
+// (TELVANE_TEST_SOUND_SERVER=pipewire); either with a null sink, serving at `socket`.
+std::vector<std::string> ServerCommand(const std::string& dir, const std::string& socket) {
+    const char* kind = std::getenv("TELVANE_TEST_SOUND_SERVER");
+    if (kind && std::strcmp(kind, "pipewire") == 0)
+        return {"bash", TELVANE_SOURCE_DIR "/tools/pipewire-server.sh", dir, socket};
+    return {"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--disallow-exit",
+            "--use-pid-file=no", "--disable-shm=yes",
+            // The sink first: a client may connect the moment the socket appears, and must find it.
+            "--load=module-null-sink sink_name=private_null",
+            "--load=module-native-protocol-unix auth-anonymous=1 socket=" + socket};
+}
+
 }  // namespace
 
 PrivateSoundServer::PrivateSoundServer() {
@@ -60,12 +74,7 @@ PrivateSoundServer::PrivateSoundServer() {
     if (!mkdtemp(pattern)) return;
     m_dir = pattern;
     const std::string socket = m_dir + "/native";
-    std::vector<std::string> args = {
-        "pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--disallow-exit",
-        "--use-pid-file=no", "--disable-shm=yes",
-        // The sink first: a client may connect the moment the socket appears, and must find it.
-        "--load=module-null-sink sink_name=private_null",
-        "--load=module-native-protocol-unix auth-anonymous=1 socket=" + socket};
+    std::vector<std::string> args = ServerCommand(m_dir, socket);
     std::vector<std::string> env = ServerEnvironment(m_dir);
     std::vector<char*> argv = Pointers(args), envp = Pointers(env);
 
@@ -73,8 +82,14 @@ PrivateSoundServer::PrivateSoundServer() {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    // A group of its own: a server of several processes is killed whole.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
     pid_t pid = -1;
-    const int spawned = posix_spawnp(&pid, "pulseaudio", &actions, nullptr, argv.data(), envp.data());
+    const int spawned = posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), envp.data());
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) return;
     m_pid = pid;
@@ -94,7 +109,7 @@ PrivateSoundServer::~PrivateSoundServer() {
 
 void PrivateSoundServer::Kill() {
     if (m_pid <= 0) return;
-    kill(m_pid, SIGKILL);
+    kill(-m_pid, SIGKILL);
     waitpid(m_pid, nullptr, 0);
     m_pid = -1;
 }

@@ -58,6 +58,16 @@ TEST(PulseAudioDevice, ReportsEveryBlockDoneInWriteOrderOncePlayed) {
     EXPECT_EQ(device.PlayedMs(), -1);
 }
 
+// Shorter than a PipeWire server's own pre-buffer, which it keeps whatever the stream asks.
+TEST(PulseAudioDevice, ABlockShorterThanTheServersPeriodPlaysAlone) {
+    DoneLog log;
+    PulseAudioDevice device;
+    ASSERT_TRUE(device.Open(kDeviceStereo48k, log.Callback()));
+    const auto block = Block(10);
+    ASSERT_TRUE(device.Write(block.data(), block.size(), 5));
+    ASSERT_TRUE(log.WaitForCount(1, 10000));
+}
+
 TEST(PulseAudioDevice, ResetHandsEveryPendingBlockBackAtOnce) {
     DoneLog log;
     PulseAudioDevice device;

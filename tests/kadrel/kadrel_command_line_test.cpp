@@ -4,7 +4,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
+#include <unistd.h>
 
 #include "tests/support/fixtures.h"
 #include "tools/kadrel/command_line.h"
@@ -34,6 +36,9 @@ TEST(KadrelArguments, are_read_as_the_window_or_the_conversion_form) {
         {{"Kadrel", "--to-mp4"}, Mode::kWrong, {}, "", std::nullopt},
         {{"Kadrel", "--to-mp4", "a.rec", "--out"}, Mode::kWrong, {"a.rec"}, "", std::nullopt},
         {{"Kadrel", "--to-mp4", "--fast", "a.rec"}, Mode::kWrong, {}, "", std::nullopt},
+        {{"Kadrel", "--native", "a.rec", "--to-mp4"}, Mode::kConvert, {"a.rec"}, "", std::nullopt},
+        {{"Kadrel", "--verify", "a.manifest.json"}, Mode::kVerify, {}, "", std::nullopt},
+        {{"Kadrel", "--verify"}, Mode::kWrong, {}, "", std::nullopt},
         {{"Kadrel", "--help"}, Mode::kHelp, {}, "", std::nullopt},
     };
     for (const Case& c : cases) {
@@ -153,6 +158,79 @@ TEST_F(KadrelProgramTest, a_wrong_command_line_exits_2_with_the_usage) {
         const std::string log = m_dir.File("usage.log");
         EXPECT_EQ(RunWithoutDisplay(arguments, log), kExitUsage);
         EXPECT_NE(ReadText(log).find("usage: Kadrel"), std::string::npos);
+    }
+}
+
+// --verify after an export, and after each way its files can stop matching the manifest: a
+// changed byte, a shortened file, a missing one. A source out of reach is said to be, and is no
+// failure.
+TEST_F(KadrelProgramTest, verify_passes_on_a_fresh_export_and_names_what_no_longer_matches) {
+    const std::string source = Recording("cam.rec");
+    ASSERT_FALSE(source.empty());
+    const std::string out = m_dir.File("out");
+    const std::string log = m_dir.File("run.log");
+    ASSERT_EQ(RunWithoutDisplay({"--native", source, "--to-mp4", "--from", "100", "--to", "500", "--out", out}, log),
+              kExitConverted)
+        << ReadText(log);
+    const std::string native = "cam_0-00-00_0-00-00.rec", mp4 = "cam_0-00-00_0-00-00.mp4";
+    const std::string manifest = out + "/cam_0-00-00_0-00-00.manifest.json";
+    ASSERT_TRUE(fs::exists(manifest)) << ReadText(log);
+    const std::vector<uint8_t> nativeBytes = fixtures::ReadBytes(out + "/" + native);
+    const std::vector<uint8_t> mp4Bytes = fixtures::ReadBytes(out + "/" + mp4);
+
+    struct Spoil {
+        const char* what;
+        std::function<void()> spoil;
+        int status;
+        std::string line;  // expected in the output
+    };
+    const Spoil spoils[] = {
+        {"fresh", [] {}, kExitConverted, native + ": OK\n" + mp4 + ": OK\nsource " + source + ": OK\n"},
+        {"one byte changed",
+         [&] {
+             std::vector<uint8_t> changed = nativeBytes;
+             changed[changed.size() / 2] ^= 0x01;
+             fixtures::WriteBytes(out + "/" + native, changed);
+         },
+         kExitSomeFailed, native + ": differs: SHA-256"},
+        {"cut short", [&] { fixtures::WriteBytes(out + "/" + mp4, {mp4Bytes.begin(), mp4Bytes.end() - 1}); },
+         kExitSomeFailed, mp4 + ": differs: size " + std::to_string(mp4Bytes.size() - 1)},
+        {"deleted", [&] { fs::remove(out + "/" + native); }, kExitSomeFailed, native + ": missing"},
+        {"source moved", [&] { fs::rename(source, source + ".away"); }, kExitConverted,
+         "source " + source + ": out of reach, not checked"},
+    };
+    for (const Spoil& s : spoils) {
+        SCOPED_TRACE(s.what);
+        fixtures::WriteBytes(out + "/" + native, nativeBytes);
+        fixtures::WriteBytes(out + "/" + mp4, mp4Bytes);
+        if (fs::exists(source + ".away")) fs::rename(source + ".away", source);
+        s.spoil();
+        const std::string verifyLog = m_dir.File("verify.log");
+        EXPECT_EQ(RunWithoutDisplay({"--verify", manifest}, verifyLog), s.status) << ReadText(verifyLog);
+        EXPECT_NE(ReadText(verifyLog).find(s.line), std::string::npos) << ReadText(verifyLog);
+    }
+}
+
+// A folder that cannot be made, and a disk that takes only a few kilobytes (a file size limit
+// stands in for a full disk): exit status 1, a reason, and neither an export nor a manifest.
+TEST_F(KadrelProgramTest, an_export_the_disk_does_not_take_exits_1_and_leaves_nothing) {
+    const std::string source = Recording("big.rec");
+    ASSERT_FALSE(source.empty());
+    const std::string blocker = m_dir.File("a-file");
+    ASSERT_TRUE(fixtures::WriteBytes(blocker, {1}));
+    const std::string log = m_dir.File("run.log");
+    EXPECT_EQ(RunWithoutDisplay({"--native", source, "--out", blocker + "/inside"}, log), kExitSomeFailed);
+    EXPECT_NE(ReadText(log).find("cannot be made"), std::string::npos) << ReadText(log);
+
+    for (const char* format : {"--native", "--to-mp4"}) {
+        SCOPED_TRACE(format);
+        const std::string out = m_dir.File(std::string("full") + format);
+        fs::create_directories(out);
+        const std::string command = "ulimit -f 8; exec env -u DISPLAY -u WAYLAND_DISPLAY \"$0\" \"$@\"";
+        EXPECT_EQ(fixtures::RunProgram({"bash", "-c", command, Kadrel(), format, source, "--out", out}, log),
+                  kExitSomeFailed);
+        EXPECT_NE(ReadText(log).find("cannot be written"), std::string::npos) << ReadText(log);
+        EXPECT_TRUE(fs::is_empty(out)) << ReadText(log);
     }
 }
 

@@ -9,6 +9,7 @@
 #include <QMimeData>
 #include <QUrl>
 #include <QSignalSpy>
+#include <algorithm>
 #include <QTest>
 #include <filesystem>
 #include <memory>
@@ -160,6 +161,35 @@ TEST_F(KadrelWindowTest, a_handed_over_stretch_is_listed_and_converted_alone) {
     EXPECT_EQ(window.StateOf(0), RowState::kConverted);
     EXPECT_TRUE(fs::exists(m_dir.File("stretch/marked_0-00-00_0-00-00.mp4")));
     EXPECT_TRUE(fs::exists(m_dir.File("stretch/marked.mp4")));
+}
+
+// Each choice of what to write gives its files, and a manifest beside them that lists them.
+TEST_F(KadrelWindowTest, writes_the_chosen_formats_with_a_manifest_beside_them) {
+    const QString recording = Recording("chosen.rec");
+    const struct {
+        const char* folder;
+        ExportFormats formats;
+        std::vector<std::string> files;
+    } cases[] = {
+        {"mp4", {false, true}, {"chosen_0-00-00_0-00-00.manifest.json", "chosen_0-00-00_0-00-00.mp4"}},
+        {"native", {true, false}, {"chosen_0-00-00_0-00-00.manifest.json", "chosen_0-00-00_0-00-00.rec"}},
+        {"both", {true, true},
+         {"chosen_0-00-00_0-00-00.manifest.json", "chosen_0-00-00_0-00-00.mp4", "chosen_0-00-00_0-00-00.rec"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder);
+        KadrelWindow window(m_texts);
+        window.AddRecordings({recording}, ConvertStretch{200, 600});
+        window.SetOutputFolder(Folder(c.folder));
+        window.SetFormats(c.formats);
+        ASSERT_TRUE(window.StartConversion());
+        ASSERT_TRUE(WaitForEnd(window));
+        EXPECT_EQ(window.StateOf(0), RowState::kConverted) << window.StatusTextOf(0).toStdString();
+        std::vector<std::string> files;
+        for (const auto& entry : fs::directory_iterator(m_dir.File(c.folder))) files.push_back(entry.path().filename());
+        std::sort(files.begin(), files.end());
+        EXPECT_EQ(files, c.files);
+    }
 }
 
 // Files dropped on the window join the list; a drop while converting is refused.

@@ -1,6 +1,8 @@
 #include "tests/kadrel/mp4_report.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -93,6 +95,27 @@ bool DecodesCleanly(const std::string& path) {
     std::string errors = ReadText(log);
     if (status != 0 || !errors.empty()) std::cerr << "ffmpeg on " << path << ":\n" << errors;
     return status == 0 && errors.empty();
+}
+
+int PicturesPlayed(const std::string& path) {
+    const std::string log = path + ".play";
+    if (fixtures::RunProgram({TELVANE_BINARY_DIR "/bin/telvane-play", path}, log) != 0) return -1;
+    std::ifstream in(log);
+    std::string line;
+    bool ended = false;
+    int pictures = -1;
+    while (std::getline(in, line)) {
+        if (line == "ended_by: end_of_file") ended = true;
+        if (line.rfind("pictures_pushed: ", 0) == 0) pictures = std::atoi(line.c_str() + 17);
+    }
+    return ended ? pictures : -1;
+}
+
+std::vector<std::string> FilesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 }  // namespace mp4_report

@@ -1,5 +1,6 @@
 #pragma once
-// What ffprobe and ffmpeg make of an MP4 the converter wrote.
+// What ffprobe and ffmpeg make of an MP4 the converter wrote, and what our own player makes of an
+// export.
 
 #include <string>
 #include <vector>
@@ -34,5 +35,12 @@ std::vector<double> PacketTimes(const std::string& path, const std::string& stre
 
 // True when ffmpeg decodes every stream of the file without one error.
 bool DecodesCleanly(const std::string& path);
+
+// Plays the file to its end in our own player, headless; the pictures it pushed, -1 when it did
+// not play to the end.
+int PicturesPlayed(const std::string& path);
+
+// The names of the files in a folder, sorted.
+std::vector<std::string> FilesIn(const std::string& folder);
 
 }  // namespace mp4_report

@@ -58,28 +58,6 @@ Expected ExpectedOf(const std::string& recording) {
     return expected;
 }
 
-// Plays the MP4 to its end in our own player, headless; the pictures it pushed, -1 when it did not
-// play to the end.
-int PicturesPlayed(const std::string& mp4) {
-    const std::string log = mp4 + ".play";
-    if (fixtures::RunProgram({TELVANE_BINARY_DIR "/bin/telvane-play", mp4}, log) != 0) return -1;
-    std::ifstream in(log);
-    std::string line;
-    bool ended = false;
-    int pictures = -1;
-    while (std::getline(in, line)) {
-        if (line == "ended_by: end_of_file") ended = true;
-        if (line.rfind("pictures_pushed: ", 0) == 0) pictures = std::atoi(line.c_str() + 17);
-    }
-    return ended ? pictures : -1;
-}
-
-std::vector<std::string> FilesIn(const std::string& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 class ConverterTest : public ::testing::Test {
 protected:
@@ -155,7 +133,7 @@ TEST_F(ConverterTest, every_codec_pair_becomes_an_mp4_with_the_recordings_pictur
             EXPECT_EQ(audio->codec, "aac");
             EXPECT_GT(audio->packets, 0);
             // The player opens container files only with sound, so only these play in it.
-            EXPECT_EQ(PicturesPlayed(result.outputPath), expected.pictures);
+            EXPECT_EQ(mp4_report::PicturesPlayed(result.outputPath), expected.pictures);
         }
         EXPECT_TRUE(mp4_report::DecodesCleanly(result.outputPath));
     }
@@ -334,7 +312,7 @@ TEST_F(ConverterTest, a_failed_conversion_leaves_nothing_behind) {
         ConvertResult result = CRecordConverter().Convert(recording, "");
         EXPECT_EQ(result.status, c.status);
         EXPECT_TRUE(result.outputPath.empty());
-        EXPECT_EQ(FilesIn(folder), std::vector<std::string>{c.name});
+        EXPECT_EQ(mp4_report::FilesIn(folder), std::vector<std::string>{c.name});
     }
     ConvertResult missing = CRecordConverter().Convert(m_dir.File("nowhere/none.rec"), "");
     EXPECT_EQ(missing.status, ConvertStatus::kNotRecording);
@@ -351,7 +329,7 @@ TEST_F(ConverterTest, a_folder_that_takes_no_file_fails_cleanly) {
     ::chmod(locked.c_str(), 0700);
     if (enforced) {
         EXPECT_EQ(intoLocked.status, ConvertStatus::kCannotWrite);
-        EXPECT_TRUE(FilesIn(locked).empty());
+        EXPECT_TRUE(mp4_report::FilesIn(locked).empty());
     }
     EXPECT_EQ(intoMissing.status, ConvertStatus::kCannotWrite);
     EXPECT_FALSE(intoMissing.detail.empty());
@@ -369,12 +347,12 @@ TEST_F(ConverterTest, a_cancel_mid_file_leaves_nothing_behind) {
     });
     EXPECT_EQ(result.status, ConvertStatus::kCancelled);
     EXPECT_LT(lastFraction, 1.0);
-    EXPECT_TRUE(FilesIn(folder).empty());
+    EXPECT_TRUE(mp4_report::FilesIn(folder).empty());
 
     // A cancel that comes before the start stops the conversion before its first byte.
     cancel = true;
     EXPECT_EQ(CRecordConverter(&cancel).Convert(recording, folder).status, ConvertStatus::kCancelled);
-    EXPECT_TRUE(FilesIn(folder).empty());
+    EXPECT_TRUE(mp4_report::FilesIn(folder).empty());
 
     // The same flag lets a conversion through once it is down.
     cancel = false;
@@ -537,7 +515,7 @@ TEST_F(ConverterTest, a_stretch_that_ends_before_it_starts_writes_nothing) {
     ASSERT_FALSE(recording.empty());
     ConvertResult result = CRecordConverter().Convert(recording, Subfolder("none"), {}, ConvertStretch{800, 300});
     EXPECT_EQ(result.status, ConvertStatus::kFailed);
-    EXPECT_TRUE(FilesIn(m_dir.File("none")).empty());
+    EXPECT_TRUE(mp4_report::FilesIn(m_dir.File("none")).empty());
 }
 
 TEST(Mp4PathFor, names_the_mp4_after_the_recording) {

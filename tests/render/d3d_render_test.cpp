@@ -167,6 +167,34 @@ TEST_F(RenderTest, PictureOfAnotherSizeIsShownAtItsOwnSizeUndistorted) {
     }
 }
 
+// Paused, no picture comes: a zoom changed on the window shows the held picture anew, cut from the
+// picture itself. At four times each of the picture's one-pixel columns is a block of four, which
+// no blow-up of the whole picture scaled to the window could show.
+TEST_F(RenderTest, AZoomedWindowShowsThePartOfTheHeldPictureCutFromItsOwnPixels) {
+    target.SetClientSize(kPictureWidth, kPictureHeight);
+    StartRenderer();
+    ASSERT_EQ(PushQuadrants(kPictureWidth, kPictureHeight), 1);
+    ASSERT_TRUE(target.WaitForPresentCount(1, kWaitMs));
+
+    target.SetZoom(platform::PictureZoom{3, 0.5, 0.5});  // twice, the bottom-right quadrant
+    ASSERT_TRUE(target.WaitForPresentCount(2, kWaitMs)) << "the held picture is shown anew";
+    for (const auto& [x, y] : {std::pair{4, 4}, {60, 4}, {4, 44}, {60, 44}})
+        EXPECT_TRUE(Near(Unpack(target.LastPicture().At(x, y)), {255, 255, 255}, 24)) << x << "," << y;
+    EXPECT_EQ(target.LastDestRect(), (Rect{0, 0, kPictureWidth, kPictureHeight}));
+
+    FramePtr columns = MakeFrame(kPictureWidth, kPictureHeight, [](int x, int) {
+        return x % 2 ? Rgb{255, 255, 255} : Rgb{0, 0, 0};
+    });
+    target.SetZoom(platform::PictureZoom{6, 0.25, 0.25});  // four times
+    ASSERT_EQ(render.PushFrame(columns.get(), kPictureWidth, kPictureHeight, 1), 1);
+    ASSERT_TRUE(target.WaitForPresentCount(3, kWaitMs));
+    const platform::PresentedPixels shown = target.LastPicture();
+    for (int x = 0; x < 16; ++x) {
+        const bool white = (x / 4) % 2 == 1;  // the part starts at the picture's column 16, a dark one
+        EXPECT_EQ(Unpack(shown.At(x, 20)).g > 128, white) << "column " << x;
+    }
+}
+
 TEST_F(RenderTest, PicturesComeOutInPushOrderAndNoneIsDroppedForLateness) {
     const struct {
         const char* name;

@@ -56,6 +56,15 @@ TEST(PlayOptions, speed_time_limit_and_window_size_are_read) {
     EXPECT_EQ(options.actions.at(0).value, 1);
 }
 
+TEST(PlayOptions, a_region_lists_its_movement_instead_of_playing) {
+    PlayOptions options;
+    std::string error;
+    ASSERT_TRUE(ParsePlayOptions(Words("--region 10,-5,300,200 f.rec"), &options, &error)) << error;
+    EXPECT_TRUE(options.regionGiven);
+    EXPECT_TRUE(options.activity);
+    EXPECT_EQ(options.region, (PictureRegion{10, -5, 300, 200}));
+}
+
 TEST(PlayOptions, a_negative_seek_target_is_passed_on_for_the_session_to_refuse) {
     PlayOptions options;
     std::string error;
@@ -80,6 +89,8 @@ TEST(PlayOptions, bad_command_lines_are_refused_with_a_reason) {
         "--window 100000x10 f.mp4",
         "--window 10 f.mp4",
         "--bogus f.mp4",
+        "--region 1,2,3 f.mp4",      // a region of three numbers
+        "--region 5,5,0,10 f.mp4",   // an empty region
         "f.mp4 --at",                // value missing
     };
     for (const char* line : kBad) {

@@ -20,6 +20,7 @@ extern "C" {
 #include <string>
 #include <vector>
 
+#include "engine/snapshot/snapshot_exif.h"
 #include "engine/snapshot/snapshot_writer.h"
 
 namespace {
@@ -263,6 +264,44 @@ TEST_F(SnapshotWriterTest, size_within_the_picture_keeps_its_top_left_part) {
     ASSERT_EQ(decoded.width, 2 * kBlockSize);
     ASSERT_EQ(decoded.height, kBlockSize);
     ExpectBlockColours(decoded, 2, 1);
+}
+
+// A zoomed view's snapshot: the part at the picture's own pixels, beside the whole one's file, its
+// description naming the rectangle.
+TEST_F(SnapshotWriterTest, a_zoomed_part_is_written_in_the_pictures_own_pixels_beside_the_whole) {
+    FramePtr picture = MakeBlockPicture(AV_PIX_FMT_YUV420P);
+    const fs::path path = folder / "part_zoom.jpg";
+    ASSERT_EQ(WriteSnapshotPartJpeg(picture.get(), platform::Rect{kBlockSize, kBlockSize, 3 * kBlockSize,
+                                                                   2 * kBlockSize},
+                                    path.c_str(), {}),
+              1);
+    const DecodedJpeg decoded = DecodeJpegFile(path);
+    ASSERT_EQ(decoded.width, 2 * kBlockSize);
+    ASSERT_EQ(decoded.height, kBlockSize);
+    for (int block = 0; block < 2; ++block) {
+        const Rgb expected = kBlockColours[1][block + 1];
+        const Rgb actual = decoded.At(block * kBlockSize + kBlockSize / 2, kBlockSize / 2);
+        EXPECT_NEAR(actual.r, expected.r, kColourTolerance) << "block " << block;
+        EXPECT_NEAR(actual.g, expected.g, kColourTolerance) << "block " << block;
+        EXPECT_NEAR(actual.b, expected.b, kColourTolerance) << "block " << block;
+    }
+    const fs::path outside = folder / "outside.jpg";
+    EXPECT_EQ(WriteSnapshotPartJpeg(picture.get(), platform::Rect{100, 0, kPictureWidth + 1, 8}, outside.c_str(), {}),
+              0);
+    EXPECT_FALSE(fs::exists(outside));
+
+    EXPECT_EQ(ZoomedSnapshotPath("/cases/2025_12_10-11_0_5.jpg"), "/cases/2025_12_10-11_0_5_zoom.jpg");
+    EXPECT_EQ(ZoomedSnapshotPath("/cases/still.png"), "/cases/still.png_zoom.jpg");
+
+    SnapshotEvidence evidence;
+    evidence.sourceFile = "/nvr/cam1.rec";
+    evidence.positionMs = 65'250;
+    EXPECT_EQ(DescribeSnapshotSource(evidence), "cam1.rec at 00:01:05.250 (/nvr/cam1.rec)");
+    evidence.part = platform::Rect{480, 270, 960, 540};
+    evidence.pictureWidth = 1920;
+    evidence.pictureHeight = 1080;
+    EXPECT_EQ(DescribeSnapshotSource(evidence),
+              "cam1.rec at 00:01:05.250 (/nvr/cam1.rec), zoomed part x=480 y=270 w=480 h=270 of 1920x1080");
 }
 
 TEST_F(SnapshotWriterTest, existing_file_is_replaced) {

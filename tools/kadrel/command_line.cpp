@@ -97,9 +97,21 @@ struct ClockOptions {
     }
 };
 
+constexpr char kNativeOption[] = "--native";
+constexpr char kVerifyOption[] = "--verify";
+
+// "--native" and "--to-mp4" each ask for their kind of export; the first one names the mode.
+bool TakeFormat(const std::string& option, ExportFormats* formats) {
+    if (option == kNativeOption) formats->native = true;
+    else if (option == kToMp4Option) formats->mp4 = true;
+    else return false;
+    return true;
+}
+
 KadrelArguments ParseConvert(const std::vector<std::string>& arguments) {
     KadrelArguments parsed;
     parsed.mode = KadrelArguments::Mode::kConvert;
+    parsed.formats = ExportFormats{arguments[1] == kNativeOption, arguments[1] == kToMp4Option};
     StretchOptions stretch;
     ClockOptions clock;
     bool optionsEnded = false;
@@ -107,7 +119,8 @@ KadrelArguments ParseConvert(const std::vector<std::string>& arguments) {
         const std::string& argument = arguments[i];
         if (!optionsEnded && argument == "--") {
             optionsEnded = true;
-        } else if (!optionsEnded && (stretch.Take(arguments, &i, &parsed.error) || clock.Take(arguments, &i, &parsed))) {
+        } else if (!optionsEnded && (stretch.Take(arguments, &i, &parsed.error) || clock.Take(arguments, &i, &parsed) ||
+                                     TakeFormat(argument, &parsed.formats))) {
             continue;
         } else if (!optionsEnded && argument == "--out") {
             if (i + 1 >= arguments.size() || arguments[i + 1].empty()) {
@@ -152,12 +165,21 @@ bool MakeFolder(const std::string& folder, std::ostream& out) {
 
 const char* KadrelUsage() {
     return "usage: Kadrel --to-mp4 RECORDING... [--from MS --to MS] [--out DIR]\n"
+           "       Kadrel --native RECORDING... [--from MS --to MS] [--to-mp4] [--out DIR]\n"
            "       Kadrel --to-mp4 FILE... --from-clock TIME --to-clock TIME [--out DIR]\n"
+           "       Kadrel --verify MANIFEST\n"
            "       Kadrel [LANGUAGE-ID] [RECORDING... [--from MS --to MS]]\n"
            "Converts recordings (and mp4, mkv or avi files) to MP4 files: the pictures are copied,\n"
            "the sound becomes AAC.\n"
            "  --to-mp4      convert without a window; exit status 0 when every recording converted,\n"
            "                1 when one or more failed, 2 for a wrong command line\n"
+           "  --native      write the stretch in the recording's own format instead, byte for byte\n"
+           "                (a container file by stream copy into its own kind); with --to-mp4\n"
+           "                as well, both. Every export gets a manifest beside it\n"
+           "                (NAME.manifest.json) with the SHA-256 of what was written and read\n"
+           "  --verify MANIFEST\n"
+           "                hash the files a manifest lists again: OK or what differs, file by\n"
+           "                file; exit status 0 only when all match\n"
            "  --from MS --to MS\n"
            "                just that stretch, in ms from the start: from the key picture at or\n"
            "                before MS to the last picture at or before the end\n"
@@ -172,6 +194,8 @@ const char* KadrelUsage() {
            "                file has anything in it, or the times are wrong, and nothing is written\n"
            "  --out DIR     write the MP4 files into DIR (made when missing) instead of next to\n"
            "                each recording\n"
+           "  --help        print this help and exit\n"
+           "  --version     print the version and exit\n"
            "  LANGUAGE-ID   the window's language, a decimal language identifier (1031 German,\n"
            "                1033 English, 2052 Chinese)\n";
 }
@@ -182,7 +206,15 @@ KadrelArguments ParseKadrelArguments(const std::vector<std::string>& arguments) 
         parsed.mode = KadrelArguments::Mode::kHelp;
         return parsed;
     }
-    if (arguments.size() > 1 && arguments[1] == "--to-mp4") return ParseConvert(arguments);
+    if (arguments.size() > 1 && (arguments[1] == kToMp4Option || arguments[1] == kNativeOption)) {
+        return ParseConvert(arguments);
+    }
+    if (arguments.size() > 1 && arguments[1] == kVerifyOption) {
+        parsed.mode = KadrelArguments::Mode::kVerify;
+        if (arguments.size() == 3) parsed.manifest = arguments[2];
+        else parsed.mode = KadrelArguments::Mode::kWrong, parsed.error = "--verify takes one manifest";
+        return parsed;
+    }
     StretchOptions stretch;
     for (size_t i = 1; i < arguments.size() && parsed.error.empty(); ++i) {
         std::optional<uint32_t> id = i == 1 ? ParseDecimalId(arguments[i]) : std::nullopt;
@@ -206,10 +238,13 @@ int RunCommandLineConversions(const KadrelArguments& arguments, std::ostream& ou
         auto progress = [&](double fraction) {
             if (interactive) out << "\r" << prefix << " " << int(fraction * 100) << "%" << std::flush;
         };
-        ConvertResult result = CRecordConverter().Convert(recording, arguments.outputFolder, progress, arguments.stretch);
+        const ExportJobResult result =
+            RunExportJob(recording, arguments.outputFolder, arguments.stretch, arguments.formats, progress);
         if (interactive) out << "\r";
         if (result.status == ConvertStatus::kOk) {
-            out << prefix << " -> " << result.outputPath << "\n";
+            out << prefix << " -> ";
+            for (const std::string& path : result.written) out << path << ", ";
+            out << "manifest " << result.manifestPath << "\n";
             continue;
         }
         ++failed;

@@ -7,6 +7,12 @@
 //                                 no window: converts each recording (just that stretch of it, in
 //                                 ms from its start), one line each, exit status 0 when every one
 //                                 converted
+//   Kadrel --native RECORDING... [--from MS --to MS] [--to-mp4] [--out DIR]
+//                                 no window: the stretch written as a recording of the source's
+//                                 own format, byte for byte (native_export.h); with --to-mp4 an
+//                                 MP4 as well. Every export gets a manifest beside it
+//                                 (export_job.h)
+//   Kadrel --verify MANIFEST      no window: checks the files a manifest lists (manifest_check.h)
 //   Kadrel --to-mp4 FILE... --from-clock TIME --to-clock TIME [--out DIR]
 //                                 no window: what each camera recorded in that stretch of recorded
 //                                 time (clock_export.h), one MP4 per camera; TIME is ISO 8601, in
@@ -21,6 +27,7 @@
 
 #include "engine/clock_export_request.h"
 #include "engine/convert/record_converter.h"
+#include "tools/kadrel/export_job.h"
 
 // Exit statuses of the command-line form.
 constexpr int kExitConverted = 0;
@@ -28,9 +35,11 @@ constexpr int kExitSomeFailed = 1;  // also: a stretch of recorded time that can
 constexpr int kExitUsage = 2;
 
 struct KadrelArguments {
-    enum class Mode { kWindow, kConvert, kHelp, kWrong };
+    enum class Mode { kWindow, kConvert, kVerify, kHelp, kWrong };
     Mode mode = Mode::kWindow;
     std::vector<std::string> recordings;
+    ExportFormats formats;               // kConvert: what each export writes
+    std::string manifest;                // kVerify: the manifest to check
     std::string outputFolder;            // empty: next to each recording
     std::optional<uint32_t> languageId;  // the window's language, when given
     std::optional<ConvertStretch> stretch;  // when --from and --to were given

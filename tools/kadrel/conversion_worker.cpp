@@ -2,10 +2,13 @@
 
 #include <QFile>
 
-#include "engine/convert/record_converter.h"
+namespace {
 
-void ConversionWorker::Run(const QList<ConversionJob>& jobs, const QString& outputFolder) {
-    const CRecordConverter converter(m_cancel);
+QString PathText(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
+
+}  // namespace
+
+void ConversionWorker::Run(const QList<ConversionJob>& jobs, const QString& outputFolder, const ExportFormats& formats) {
     const std::string folder = QFile::encodeName(outputFolder).toStdString();
     for (qsizetype i = 0; i < jobs.size() && !m_cancel->load(); ++i) {
         const int id = jobs[i].id;
@@ -15,10 +18,11 @@ void ConversionWorker::Run(const QList<ConversionJob>& jobs, const QString& outp
             const int percent = int(f * 100);
             if (percent != shown) emit Progress(id, shown = percent);
         };
-        ConvertResult result =
-            converter.Convert(QFile::encodeName(jobs[i].path).toStdString(), folder, progress, jobs[i].stretch);
-        emit Finished(id, int(result.status), QFile::decodeName(QByteArray::fromStdString(result.outputPath)),
-                      QString::fromStdString(result.detail));
+        const ExportJobResult result = RunExportJob(QFile::encodeName(jobs[i].path).toStdString(), folder,
+                                                    jobs[i].stretch, formats, progress, m_cancel);
+        QStringList written;
+        for (const std::string& path : result.written) written << PathText(path);
+        emit Finished(id, int(result.status), written.join(QStringLiteral(", ")), QString::fromStdString(result.detail));
     }
     emit AllFinished();
 }

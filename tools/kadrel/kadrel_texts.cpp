@@ -41,6 +41,10 @@ const char* const kEnglish[kKadrelTextCount] = {
     "Cancelling...",
     "%1 failed",
     "from %1 to %2",
+    "Export as",
+    "MP4 (viewing copy)",
+    "native (as recorded)",
+    "both",
 };
 
 int IndexOf(KadrelText entry) { return int(entry) - 1; }

@@ -46,9 +46,13 @@ enum class KadrelText : int {
     kFailedCount = 33,  // %1 failed
     // Entry n - 33 of the side file.
     kStretch = 34,  // the part of a row's name that says which stretch: %1 and %2, its ends
+    kExportAs = 35,
+    kFormatMp4 = 36,
+    kFormatNative = 37,
+    kFormatBoth = 38,
 };
 
-constexpr int kKadrelTextCount = 34;
+constexpr int kKadrelTextCount = 38;
 
 class KadrelTexts {
 public:

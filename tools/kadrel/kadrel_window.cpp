@@ -81,6 +81,7 @@ KadrelWindow::KadrelWindow(const KadrelTexts& texts, QWidget* parent) : QMainWin
     auto* layout = new QVBoxLayout(central);
     layout->addWidget(BuildButtonRow());
     layout->addWidget(BuildList(), 1);
+    layout->addWidget(BuildFormatChoice());
     layout->addWidget(BuildOutputChoice());
     layout->addWidget(BuildActionRow());
     setCentralWidget(central);
@@ -154,6 +155,26 @@ QWidget* KadrelWindow::BuildOutputChoice() {
     connect(m_pInFolder, &QRadioButton::toggled, this, &KadrelWindow::UpdateControls);
     return box;
 }
+
+QWidget* KadrelWindow::BuildFormatChoice() {
+    auto* box = new QGroupBox(Text(KadrelText::kExportAs), this);
+    auto* layout = new QHBoxLayout(box);
+    m_pMp4 = new QRadioButton(Text(KadrelText::kFormatMp4), box);
+    m_pNative = new QRadioButton(Text(KadrelText::kFormatNative), box);
+    m_pBoth = new QRadioButton(Text(KadrelText::kFormatBoth), box);
+    m_pMp4->setChecked(true);
+    for (QRadioButton* button : {m_pMp4, m_pNative, m_pBoth}) layout->addWidget(button);
+    layout->addStretch(1);
+    return box;
+}
+
+void KadrelWindow::SetFormats(const ExportFormats& formats) {
+    if (formats.native && formats.mp4) m_pBoth->setChecked(true);
+    else if (formats.native) m_pNative->setChecked(true);
+    else m_pMp4->setChecked(true);
+}
+
+ExportFormats KadrelWindow::Formats() const { return {!m_pMp4->isChecked(), !m_pNative->isChecked()}; }
 
 QWidget* KadrelWindow::BuildActionRow() {
     auto* row = new QWidget(this);
@@ -275,7 +296,9 @@ bool KadrelWindow::StartConversion() {
     m_pSummary->clear();
     UpdateControls();
     ConversionWorker* worker = m_pWorker;
-    QMetaObject::invokeMethod(worker, [worker, jobs, folder] { worker->Run(jobs, folder); }, Qt::QueuedConnection);
+    const ExportFormats formats = Formats();
+    QMetaObject::invokeMethod(worker, [worker, jobs, folder, formats] { worker->Run(jobs, folder, formats); },
+                              Qt::QueuedConnection);
     return true;
 }
 
@@ -294,14 +317,14 @@ void KadrelWindow::OnProgress(int id, int percent) {
     if (QTreeWidgetItem* item = ItemOf(id)) BarOf(item)->setValue(percent);
 }
 
-void KadrelWindow::OnFinished(int id, int status, const QString& mp4, const QString& detail) {
+void KadrelWindow::OnFinished(int id, int status, const QString& written, const QString& detail) {
     QTreeWidgetItem* item = ItemOf(id);
     if (!item) return;
     const ConvertStatus result = ConvertStatus(status);
     if (result == ConvertStatus::kOk) {
         ++m_nConverted;
         BarOf(item)->setValue(100);
-        SetRowState(item, RowState::kConverted, Text(KadrelText::kSavedAs).arg(QDir::toNativeSeparators(mp4)));
+        SetRowState(item, RowState::kConverted, Text(KadrelText::kSavedAs).arg(QDir::toNativeSeparators(written)));
         return;
     }
     const bool cancelled = result == ConvertStatus::kCancelled;
@@ -355,6 +378,7 @@ void KadrelWindow::UpdateControls() {
     m_pInFolder->setEnabled(idle);
     m_pFolder->setEnabled(idle && m_pInFolder->isChecked());
     m_pChoose->setEnabled(idle);
+    for (QRadioButton* format : {m_pMp4, m_pNative, m_pBoth}) format->setEnabled(idle);
     m_pConvert->setEnabled(idle && any);
     m_pCancel->setEnabled(m_bConverting && !m_bCancel);
 }

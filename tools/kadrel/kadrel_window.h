@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "engine/convert/record_converter.h"
+#include "tools/kadrel/export_job.h"
 #include "tools/kadrel/kadrel_texts.h"
 
 class ConversionWorker;
@@ -37,6 +38,9 @@ public:
     void AddRecordings(const QStringList& paths, const std::optional<ConvertStretch>& stretch = std::nullopt);
     // Where the MP4 files go: empty for next to each recording.
     void SetOutputFolder(const QString& folder);
+    // What each recording is exported as; an MP4 until chosen otherwise.
+    void SetFormats(const ExportFormats& formats);
+    ExportFormats Formats() const;
     // Converts every listed recording that is not converted yet. False when nothing was started
     // (a conversion is running, nothing to do, or the chosen-folder option lacks a folder).
     bool StartConversion();
@@ -63,6 +67,7 @@ private:
     QWidget* BuildButtonRow();
     QWidget* BuildList();
     QWidget* BuildOutputChoice();
+    QWidget* BuildFormatChoice();
     QWidget* BuildActionRow();
     void StartWorker();
     void ConnectWorker();
@@ -79,7 +84,7 @@ private:
 
     void OnStarted(int id);
     void OnProgress(int id, int percent);
-    void OnFinished(int id, int status, const QString& mp4, const QString& detail);
+    void OnFinished(int id, int status, const QString& written, const QString& detail);
     void OnAllFinished();
 
     QString Text(KadrelText entry) const { return m_texts.Text(entry); }
@@ -94,6 +99,9 @@ private:
     QRadioButton* m_pInFolder = nullptr;
     QLineEdit* m_pFolder = nullptr;
     QPushButton* m_pChoose = nullptr;
+    QRadioButton* m_pMp4 = nullptr;
+    QRadioButton* m_pNative = nullptr;
+    QRadioButton* m_pBoth = nullptr;
     QLabel* m_pSummary = nullptr;
     QPushButton* m_pConvert = nullptr;
     QPushButton* m_pCancel = nullptr;

@@ -3,14 +3,17 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <csignal>
 #include <iostream>
 #include <unistd.h>
 
 #include "engine/convert/record_converter.h"
 #include "language/language_store.h"
+#include "platform/program_info.h"
 #include "tools/kadrel/command_line.h"
 #include "tools/kadrel/kadrel_texts.h"
 #include "tools/kadrel/kadrel_window.h"
+#include "tools/kadrel/manifest_check.h"
 
 namespace {
 
@@ -46,7 +49,11 @@ int RunWindow(int argc, char** argv, const KadrelArguments& arguments) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && AnswerInformationOption("Kadrel", argv[1], KadrelUsage())) return kExitConverted;
     QuietConverterLibraries();
+    // Past the file size limit a write fails with EFBIG and the export says so; by default the
+    // signal would end the program with the export half written.
+    std::signal(SIGXFSZ, SIG_IGN);
     const KadrelArguments arguments = ParseKadrelArguments(std::vector<std::string>(argv, argv + argc));
     switch (arguments.mode) {
         case KadrelArguments::Mode::kHelp: std::cout << KadrelUsage(); return kExitConverted;
@@ -54,6 +61,7 @@ int main(int argc, char** argv) {
             std::cerr << "Kadrel: " << arguments.error << "\n";
             if (arguments.wrongStatus == kExitUsage) std::cerr << KadrelUsage();
             return arguments.wrongStatus;
+        case KadrelArguments::Mode::kVerify: return VerifyManifest(arguments.manifest, std::cout);
         case KadrelArguments::Mode::kConvert: return RunCommandLineConversions(arguments, std::cout, ::isatty(STDOUT_FILENO));
         case KadrelArguments::Mode::kWindow: break;
     }

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "engine/record/record_format.h"
+#include "platform/program_info.h"
 #include "tools/record_writer/audio_track.h"
 #include "tools/record_writer/record_sink.h"
 #include "tools/record_writer/video_track.h"
@@ -153,6 +154,7 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libx265.so\n
 #endif
 
 int main(int argc, char** argv) {
+    if (argc == 2 && AnswerInformationOption("telvane-record-writer", argv[1], WriterUsage())) return 0;
     WriterOptions options;
     std::string error;
     if (!ParseWriterOptions(argc, argv, &options, &error)) {

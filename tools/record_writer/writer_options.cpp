@@ -74,7 +74,9 @@ const char* WriterUsage() {
            "  --reencode                   re-encode video even when INPUT already has the codec\n"
            "  --realtime                   write in real time: each frame once its time after the\n"
            "                               first has passed, straight into OUTPUT and flushed, so\n"
-           "                               OUTPUT grows as a recorder's file does while it records\n";
+           "                               OUTPUT grows as a recorder's file does while it records\n"
+           "  --help                       print this help and exit\n"
+           "  --version                    print the version and exit\n";
 }
 
 bool ParseWriterOptions(int argc, char** argv, WriterOptions* options, std::string* error) {

@@ -12,7 +12,10 @@ extern "C" {
 }
 
 #include "engine/activity_scan.h"
+#include "engine/region_search.h"
+#include "engine/region_search_cache.h"
 #include "engine/recorded_clock_source.h"
+#include "platform/program_info.h"
 #include "tools/telvane_play/headless_player.h"
 #include "tools/telvane_play/play_options.h"
 
@@ -34,15 +37,8 @@ const char* SpanName(TimelineSpanKind kind) {
 
 // One line per stretch, "activity: START_MS-END_MS" in ms from the start, then its clock times.
 // The clock is read from the start of the file, so a long file's later jumps are not in it.
-int ListActivity(const std::string& file) {
-    constexpr uint32_t kIndexWaitMs = 10 * 60 * 1000;
-    const ActivityTimeline timeline = FindActivity(file.c_str(), kIndexWaitMs);
-    if (timeline.walkedMs < 0) {
-        std::fprintf(stderr, "telvane-play: cannot read %s\n", file.c_str());
-        return 1;
-    }
-    const RecordedClock clock = ReadRecordedClock(file.c_str());
-    for (const TimelineSpan& span : timeline.spans) {
+void PrintSpans(const std::vector<TimelineSpan>& spans, const RecordedClock& clock) {
+    for (const TimelineSpan& span : spans) {
         std::printf("%s: %lld-%lld", SpanName(span.kind), static_cast<long long>(span.startMs),
                     static_cast<long long>(span.endMs));
         // A clock set back: from what it showed to what it was set to, at one place.
@@ -53,8 +49,38 @@ int ListActivity(const std::string& file) {
         }
         std::printf("\n");
     }
+}
+
+int ListActivity(const std::string& file) {
+    constexpr uint32_t kIndexWaitMs = 10 * 60 * 1000;
+    const ActivityTimeline timeline = FindActivity(file.c_str(), kIndexWaitMs);
+    if (timeline.walkedMs < 0) {
+        std::fprintf(stderr, "telvane-play: cannot read %s\n", file.c_str());
+        return 1;
+    }
+    PrintSpans(timeline.spans, ReadRecordedClock(file.c_str()));
     std::printf("walked_ms: %lld%s\n", static_cast<long long>(timeline.walkedMs),
                 timeline.complete ? "" : " (incomplete)");
+    return 0;
+}
+
+void PrintSearchProgress(const RegionSearchState& state, void*) {
+    std::fprintf(stderr, "searched: %lld of %lld ms, %zu found\n", static_cast<long long>(state.searchedMs),
+                 static_cast<long long>(state.durationMs), state.found.size());
+}
+
+// The stretches with movement inside the region, in the same lines as the activity.
+int ListRegionActivity(const std::string& file, const PictureRegion& region) {
+    platform::Event stop(platform::ResetKind::Manual, false);
+    const RegionSearchState state =
+        CRegionSearch::SearchNow(file, region, RegionSearchCacheFolder(), stop, &PrintSearchProgress);
+    if (!state.error.empty()) {
+        std::fprintf(stderr, "telvane-play: %s: %s\n", file.c_str(), state.error.c_str());
+        return 1;
+    }
+    PrintSpans(state.found, ReadRecordedClock(file.c_str()));
+    std::printf("searched_ms: %lld%s\n", static_cast<long long>(state.searchedMs),
+                state.fromCache ? " (kept from an earlier search)" : "");
     return 0;
 }
 
@@ -69,6 +95,7 @@ int ExitStatus(RunEnd end) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && AnswerInformationOption("telvane-play", argv[1], PlayUsage())) return 0;
     PlayOptions options;
     std::string error;
     if (!ParsePlayOptions(std::vector<std::string>(argv + 1, argv + argc), &options, &error)) {
@@ -80,6 +107,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     av_log_set_level(AV_LOG_ERROR);
+    if (options.regionGiven) return ListRegionActivity(options.file, options.region);
     if (options.activity) return ListActivity(options.file);
     // A first Ctrl-C ends the run with a report; the session is stopped as at the end of a file.
     std::signal(SIGINT, OnInterrupt);

@@ -117,6 +117,12 @@ bool ParseValuedOption(const std::string& option, const std::string& value, Play
         options->forMs = *forMs;
         return true;
     }
+    if (option == "--region") {
+        if (!ParsePictureRegion(value, &options->region)) return Refuse(error, "--region wants X,Y,W,H");
+        if (options->region.width <= 0 || options->region.height <= 0) return Refuse(error, "--region is empty");
+        options->regionGiven = options->activity = true;
+        return true;
+    }
     if (option == "--window") {
         if (!ParseWindowSize(value, options)) return Refuse(error, "--window wants WIDTHxHEIGHT");
         return true;
@@ -125,7 +131,7 @@ bool ParseValuedOption(const std::string& option, const std::string& value, Play
 }
 
 bool TakesValue(const std::string& option) {
-    return option == "--at" || option == "--speed" || option == "--for" || option == "--window";
+    return option == "--at" || option == "--speed" || option == "--for" || option == "--window" || option == "--region";
 }
 
 }  // namespace
@@ -174,5 +180,10 @@ const char* PlayUsage() {
            "  --minimised         play with the video window minimised (no picture is shown)\n"
            "  --activity          do not play: list the stretches with movement (from the frame\n"
            "                      sizes, nothing decoded), the gaps and the damaged stretches\n"
+           "  --region X,Y,W,H    with --activity: list the stretches with movement inside that\n"
+           "                      rectangle of the picture (in its pixels) instead, decoding the\n"
+           "                      stretches the frame sizes point at; progress on standard error\n"
+           "  --help              print this help and exit\n"
+           "  --version           print the version and exit\n"
            "example: telvane-play --at 2000:pause --at 3000:play --at 4000:snapshot=/tmp/x.jpg clip.mp4\n";
 }

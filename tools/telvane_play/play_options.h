@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/region_search.h"
+
 enum class PlayActionKind { Pause, Play, Step, Speed, Seek, Snapshot, Stop };
 
 // One thing to do at a moment counted from Play.
@@ -24,6 +26,8 @@ struct PlayOptions {
     int64_t forMs = -1;               // ms to play after Play; -1 = until the end of the file
     bool openOnly = false;            // open, report how long it took, close
     bool activity = false;            // list the activity instead of playing
+    bool regionGiven = false;         // list the movement inside `region` instead
+    PictureRegion region;
     bool minimised = false;           // the video window is minimised from the start
     int windowWidth = 640;            // size of the off-screen video window, pixels
     int windowHeight = 360;
