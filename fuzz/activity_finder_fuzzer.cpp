@@ -1,8 +1,10 @@
 // The activity finder on a stream of frames the input describes, four bytes a frame: a byte of
 // flags (video, key frame, after damage, and a shift that scales the size), two bytes of time
 // since the frame before (in ms, so frames stay in time order) and a byte of size. The first byte
-// says after how many frames the walk meets the end of the data once, as a growing file's does
-// before it is fed more. Then the finder's rules, on values the input gives.
+// says after how many frames (its low 7 bits) the walk meets the end of the data once, as a growing
+// file's does before it is fed more, and (its top bit) whether the finder looks for any rise, as a
+// region's search does, rather than movement of the whole picture. Then the finder's rules, on
+// values the input gives.
 
 #include <algorithm>
 #include <cstddef>
@@ -36,8 +38,11 @@ void CheckRules(FuzzInput& values) {
     FuzzRequire(intervals.empty() ? pace == 0 : std::count(intervals.begin(), intervals.end(), pace) > 0,
                 "the recent pace is one of the intervals");
     const double shortBytes = values.Take<uint16_t>(), quietBytes = values.Take<uint16_t>();
-    FuzzRequire(!ReadsAsMoving(shortBytes, quietBytes, false) || ReadsAsMoving(shortBytes, quietBytes, true),
-                "what starts a stretch keeps it going");
+    for (const ActivitySensitivity& sensitivity : {kWholePictureSensitivity, kAnyRiseSensitivity}) {
+        FuzzRequire(!ReadsAsMoving(shortBytes, quietBytes, false, sensitivity) ||
+                        ReadsAsMoving(shortBytes, quietBytes, true, sensitivity),
+                    "what starts a stretch keeps it going");
+    }
     (void)IsSettingsStep(values.Take<uint16_t>(), values.Take<uint16_t>());
 }
 
@@ -45,8 +50,9 @@ void CheckRules(FuzzInput& values) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzInput input(data, size);
-    const int finishAfter = input.Take<uint8_t>();
-    ActivityFinder finder;
+    const uint8_t first = input.Take<uint8_t>();
+    const int finishAfter = first & 0x7F;
+    ActivityFinder finder(first & 0x80 ? kAnyRiseSensitivity : kWholePictureSensitivity);
     int64_t timeMs = 0;
     int frames = 0;
     while (input.Rest().size() >= 4) {

@@ -33,6 +33,7 @@ def activity_seeds():
         "still": bytes([0]) + frames(40, 300, 25, still),
         "movement": bytes([0]) + frames(40, 300, 25, moving),
         "finish_then_grow": bytes([120]) + frames(40, 300, 25, moving),
+        "region_any_rise": bytes([0x80]) + frames(40, 300, 25, moving),
         "night_mode": bytes([0]) + frames(40, 200, 25, still) + frames(125, 200, 10, night),
         "gap": bytes([0]) + frames(40, 50, 25, still) + struct.pack("<BHB", 3, 9000, 200) + frames(40, 50, 25, still),
     }
