@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <numeric>
 #include <optional>
+#include <system_error>
 
 namespace {
 
@@ -58,7 +59,12 @@ struct CameraSign {
 };
 
 CameraSign SignOf(const CameraRunFile& file) {
-    const std::filesystem::path path = std::filesystem::absolute(file.path).lexically_normal();
+    // An empty path has no absolute form, nor has any path once the current folder is gone: such
+    // a path is compared as it is, rather than throwing.
+    std::error_code error;
+    std::filesystem::path path = std::filesystem::absolute(file.path, error);
+    if (error) path = file.path;
+    path = path.lexically_normal();
     return {path.parent_path().string(), CameraNameKey(path.filename().string()), file.width, file.height,
             file.clock.kind};
 }

@@ -1,6 +1,7 @@
 #include "engine/container_input.h"
 
 #include <algorithm>
+#include <cerrno>
 
 #include "engine/av_handles.h"
 #include "engine/recorded_clock_source.h"
@@ -46,7 +47,23 @@ CContainerInput::~CContainerInput() {
 }
 
 bool CContainerInput::Open(const char* path, std::string* error) {
-    const int openResult = avformat_open_input(&m_pFormatCtx, path, nullptr, nullptr);
+    if (!OpenStreams(path, error)) return false;
+    if (m_bScanActivity) m_activityScan.Start(path);
+    return true;
+}
+
+bool CContainerInput::OpenFrom(AVIOContext* io, std::string* error) {
+    m_pFormatCtx = avformat_alloc_context();
+    if (!m_pFormatCtx) {
+        *error = av_handles::ErrorText(AVERROR(ENOMEM));
+        return false;
+    }
+    m_pFormatCtx->pb = io;
+    return OpenStreams(nullptr, error);
+}
+
+bool CContainerInput::OpenStreams(const char* url, std::string* error) {
+    const int openResult = avformat_open_input(&m_pFormatCtx, url, nullptr, nullptr);
     if (openResult < 0) {
         *error = av_handles::ErrorText(openResult);
         return false;
@@ -75,7 +92,6 @@ bool CContainerInput::Open(const char* path, std::string* error) {
     const int audio = av_find_best_stream(m_pFormatCtx, AVMEDIA_TYPE_AUDIO, -1, video, nullptr, 0);
     if (audio >= 0) m_audio = DescribeStream(audio);
     m_nKeyFrameSpacingMs = MeasureKeyFrameSpacingMs();
-    if (m_bScanActivity) m_activityScan.Start(path);
     return true;
 }
 

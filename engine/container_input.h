@@ -9,6 +9,7 @@
 #include "engine/media_input.h"
 
 struct AVFormatContext;
+struct AVIOContext;
 
 class CContainerInput final : public CMediaInput {
 public:
@@ -19,6 +20,9 @@ public:
     ~CContainerInput() override;
 
     bool Open(const char* path, std::string* error) override;
+    // As Open, on the bytes io gives (it must outlive the input), and without the activity pass,
+    // which reads a file of its own.
+    bool OpenFrom(AVIOContext* io, std::string* error);
     const InputStream& Video() const override { return m_video; }
     const InputStream& Audio() const override { return m_audio; }
     void DropAudio() override { m_audio.index = -1; }
@@ -32,6 +36,8 @@ public:
     ActivityTimeline Activity() const override { return m_activityScan.Timeline(); }
 
 private:
+    // Opens the container at url, or on the I/O the context already holds, and chooses its streams.
+    bool OpenStreams(const char* url, std::string* error);
     InputStream DescribeStream(int index) const;
     bool SeekNear(int64_t targetMs);
     bool SeekToStart();

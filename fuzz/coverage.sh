@@ -12,14 +12,22 @@ flags="-fprofile-instr-generate -fcoverage-mapping"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang \
   -DCMAKE_CXX_COMPILER=clang++ -DTELVANE_FUZZ=ON -DTELVANE_BUILD_TESTS=OFF \
   "-DCMAKE_C_FLAGS=$flags" "-DCMAKE_CXX_FLAGS=$flags" >/dev/null
-cmake --build "$build" -j 2 --target record_reader_fuzzer language_file_fuzzer container_open_fuzzer >/dev/null
-
 declare -A sources=(
+  [record_walk]="$root/engine/record/frame_walker.cpp"
+  [record_index]="$root/engine/record/record_indexer.cpp $root/engine/record/activity_finder.cpp"
+  [activity_finder]="$root/engine/record/activity_finder.cpp $root/engine/record/activity_rules.cpp"
+  [clock_text]="$root/engine/recorded_clock.cpp $root/engine/clock_export_request.cpp"
+  [camera_runs]="$root/engine/camera_runs.cpp"
+  [language_file]="$root/language/language_store.cpp"
+  [container_demux]="$root/engine/container_input.cpp $root/engine/recorded_clock_source.cpp"
   [record_reader]="$root/engine/record"
-  [language_file]="$root/shell/language_store.cpp"
   [container_open]="$root/engine/player_core.cpp $root/engine/record"
 )
-for target in record_reader language_file container_open; do
+targets=(record_walk record_index activity_finder clock_text camera_runs language_file container_demux
+         record_reader container_open)
+cmake --build "$build" -j 2 --target "${targets[@]/%/_fuzzer}" >/dev/null
+
+for target in "${targets[@]}"; do
   corpus="$fuzz/corpus/$target"
   [ -d "$corpus" ] || { echo "no corpus for $target in $fuzz" >&2; continue; }
   rm -f "$build/$target".*.profraw "$build/$target.profdata"

@@ -3,7 +3,7 @@
 # binary is committed: small clips in several containers and codecs, recordings of each codec
 # pair, and the shipped language files with a few saved-choice texts.
 #   bash fuzz/make-seeds.sh BUILD_DIR OUT_DIR
-# Makes OUT_DIR/record_reader, OUT_DIR/container_open and OUT_DIR/language_file.
+# Makes OUT_DIR/<target> for every target in fuzz/.
 set -euo pipefail
 build=$1
 out=$2
@@ -12,7 +12,7 @@ writer="$build/bin/telvane-record-writer"
 # x265 keeps a block to the end of the process; that is the encoder's, not ours.
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0}
 [ -x "$writer" ] || { echo "no writer at $writer" >&2; exit 1; }
-mkdir -p "$out/record_reader" "$out/container_open" "$out/language_file"
+mkdir -p "$out"/{record_reader,record_walk,record_index,container_open,container_demux,language_file}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -47,8 +47,11 @@ done
 # One that crosses midnight, and one of a single key frame.
 "$writer" --start-ms 1699919999000 "$work/source.mp4" "$out/record_reader/midnight.rec" >/dev/null 2>&1
 "$writer" --reencode --gop 1000 "$work/source.mp4" "$out/record_reader/one_key.rec" >/dev/null 2>&1
-# The session's opening also takes recordings.
+# The session's opening also takes recordings; the parsers on memory take the same inputs.
 cp "$out/record_reader/h264_mulaw.rec" "$out/record_reader/hevc_aac.rec" "$out/container_open/"
+cp "$out/record_reader"/* "$out/record_walk/"
+cp "$out/record_reader"/* "$out/record_index/"
+cp "$out/container_open"/* "$out/container_demux/"
 
 # Language seeds: a byte giving the length of the saved choice, the choice, then the file.
 choice=0
@@ -59,3 +62,6 @@ for lang in "$root"/data/langconfig/0*.ini; do
     choice=$((choice + 1))
   done
 done
+
+# The inputs the other targets take apart: frame streams, typed times and file lists.
+python3 "$root/fuzz/make-inputs.py" seeds "$out"

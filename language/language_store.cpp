@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <span>
 #include <utility>
 
 namespace {
@@ -62,16 +63,10 @@ private:
     int m_fd;
 };
 
-// The first kLanguageFileUnits little-endian UTF-16 units of the file; an odd last byte becomes a
-// unit of its own, as it would in the zeroed buffer the format is read into.
 std::u16string ReadLanguageText(RegularFile& file) {
     std::vector<unsigned char> bytes(kLanguageFileUnits * 2);
-    const size_t got = file.Read(bytes.data(), bytes.size());
-    std::u16string text((got + 1) / 2, u'\0');
-    for (size_t i = 0; i < text.size(); ++i) {
-        text[i] = static_cast<char16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
-    }
-    return text;
+    bytes.resize(file.Read(bytes.data(), bytes.size()));
+    return LanguageTextFromBytes(bytes);
 }
 
 bool IsHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
@@ -182,6 +177,18 @@ bool WriteAll(int fd, const unsigned char* bytes, size_t size) {
 
 }  // namespace
 
+// An odd last byte becomes a unit of its own, as it would in the zeroed buffer the format is read
+// into.
+std::u16string LanguageTextFromBytes(std::span<const unsigned char> bytes) {
+    bytes = bytes.first(std::min(bytes.size(), kLanguageFileUnits * 2));
+    std::u16string text((bytes.size() + 1) / 2, u'\0');
+    for (size_t i = 0; i < text.size(); ++i) {
+        const unsigned high = 2 * i + 1 < bytes.size() ? bytes[2 * i + 1] : 0;
+        text[i] = static_cast<char16_t>(bytes[2 * i] | (high << 8));
+    }
+    return text;
+}
+
 std::string UserConfigFolder(const char* xdgConfigHome, const char* home) {
     // A relative value is invalid for the variable and would name a folder that moves with the
     // current directory.
@@ -239,6 +246,12 @@ std::optional<uint32_t> ParseLanguageId(std::string_view text) {
     return value;
 }
 
+// The stored text ends at its zero byte; only its first four characters name the language.
+std::optional<uint32_t> ParseLanguageChoice(std::string_view stored) {
+    stored = stored.substr(0, 4);
+    return ParseLanguageId(stored.substr(0, stored.find('\0')));
+}
+
 std::optional<std::u16string> GetLanguageField(std::u16string_view text, int n) {
     if (n < 1) return std::nullopt;
     std::vector<std::u16string> fields = SplitLanguageFields(text, static_cast<size_t>(n));
@@ -281,9 +294,7 @@ bool LanguageStore::InitLanguage() {
 
     unsigned char head[4] = {};
     const size_t got = file.Read(head, sizeof head);
-    // The stored text ends at its zero byte; only its first four characters name the language.
-    const std::string_view stored(reinterpret_cast<const char*>(head), got);
-    const std::optional<uint32_t> id = ParseLanguageId(stored.substr(0, stored.find('\0')));
+    const std::optional<uint32_t> id = ParseLanguageChoice(std::string_view(reinterpret_cast<const char*>(head), got));
     return id && LoadLanguage(*id);
 }
 
@@ -297,9 +308,12 @@ bool LanguageStore::LoadLanguage(uint32_t id) {
 
     RegularFile file(LanguageFilePath(m_currentLanguage), O_RDONLY);
     if (!file) return m_currentLanguage != kEnglish && LoadLanguage(kEnglish);
+    return LoadLanguageText(ReadLanguageText(file));
+}
 
-    std::vector<std::u16string> fields =
-        SplitLanguageFields(ReadLanguageText(file), kLanguageEntryCount + 1);
+bool LanguageStore::LoadLanguageText(std::u16string_view text) {
+    m_entries.clear();
+    std::vector<std::u16string> fields = SplitLanguageFields(text, kLanguageEntryCount + 1);
     if (fields.size() != static_cast<size_t>(kLanguageEntryCount)) return false;
     m_entries = std::move(fields);
     return true;

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,6 +36,12 @@ std::string UserConfigFolder();
 // Hexadecimal text, optionally "0x"-prefixed, to a number; nothing for an empty text, more than
 // eight digits after the leading zeros, or any other character.
 std::optional<uint32_t> ParseLanguageId(std::string_view text);
+
+// The choice currentcfg.ini stores: the identifier in its first four characters, up to a zero byte.
+std::optional<uint32_t> ParseLanguageChoice(std::string_view stored);
+
+// A language file's text: its first kLanguageFileUnits little-endian UTF-16 units.
+std::u16string LanguageTextFromBytes(std::span<const unsigned char> bytes);
 
 // Entry n (from 1) of a language file's text, as raw text: the characters after the previous comma
 // up to its own comma. Nothing when the text (up to a zero unit or kLanguageFileUnits) ends first.
@@ -69,6 +76,10 @@ public:
     // Loads the file of (id AND 0xFF) OR 0x400 into entries 1 to 33, falling back once to English
     // when that file cannot be opened. The current language takes the normalised id either way.
     bool LoadLanguage(uint32_t id);
+    // Takes entries 1 to 33 from a language file's text (LanguageTextFromBytes), as LoadLanguage
+    // does from the file; false, with no entries, when the text has not exactly 33. The current
+    // language stays as it is.
+    bool LoadLanguageText(std::u16string_view text);
     // Lists every file of the folder whose name has 8 characters and which has entries 19 and 20.
     bool BuildLanguageList();
     // Loads the k-th listed language and rebuilds the list; false when k is out of range, names the

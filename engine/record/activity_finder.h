@@ -88,7 +88,9 @@ private:
     void CloseStretch();
     void Publish(TimelineSpan span);
 
-    const ActivitySensitivity m_sensitivity;
+    // Braces as well as the type's own defaults: clang counts only these as initialising a const
+    // member, and would otherwise delete the default constructor.
+    const ActivitySensitivity m_sensitivity{};
     // Feeder's thread only.
     bool m_anyFrame = false;
     int64_t m_lastFrameMs = 0;

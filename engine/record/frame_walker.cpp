@@ -86,7 +86,7 @@ bool FindChainToEnd(const std::vector<uint8_t>& bytes, uint64_t start, uint64_t 
 
 }  // namespace
 
-bool FindLastCompleteFrame(PosixReadFile& file, LocatedFrame* last) {
+bool FindLastCompleteFrame(RandomReadFile& file, LocatedFrame* last) {
     const uint64_t size = file.Size();
     for (uint64_t window = 256u << 10;; window *= 2) {
         const uint64_t start = size > kFileHeaderSize + window ? size - window : kFileHeaderSize;
@@ -98,7 +98,7 @@ bool FindLastCompleteFrame(PosixReadFile& file, LocatedFrame* last) {
     }
 }
 
-FrameWalker::FrameWalker(PosixReadFile& file) : m_file(file) {}
+FrameWalker::FrameWalker(RandomReadFile& file) : m_file(file) {}
 
 void FrameWalker::MoveTo(uint64_t offset) {
     m_position = offset;

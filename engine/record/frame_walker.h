@@ -14,7 +14,7 @@
 
 #include <cstdint>
 
-#include "engine/record/posix_read_file.h"
+#include "engine/record/random_read_file.h"
 #include "engine/record/record_format.h"
 
 struct LocatedFrame {
@@ -34,7 +34,7 @@ public:
     // No camera frame comes near this; a larger size read from a header is damage.
     static constexpr uint32_t kMaxFramePayload = 64u << 20;
 
-    explicit FrameWalker(PosixReadFile& file);
+    explicit FrameWalker(RandomReadFile& file);
 
     // The next frame header to read is at offset; the frame there must chain with those after it.
     void MoveTo(uint64_t offset);
@@ -62,7 +62,7 @@ private:
     bool ReadHeader(uint64_t offset, record_format::FrameHeader* frame);
     bool PayloadFits(uint64_t offset, uint32_t payloadSize);
 
-    PosixReadFile& m_file;
+    RandomReadFile& m_file;
     uint64_t m_position = record_format::kFileHeaderSize;
     uint64_t m_knownSize = 0;  // bytes of the file known to exist
     bool m_sizeFresh = false;  // m_knownSize was asked of the file during this call
@@ -83,4 +83,4 @@ int64_t UnwrapTimeOfDay(int64_t previousMs, uint64_t stampMs);
 
 // The last complete frame of the file, found by scanning back from its end for frame headers that
 // chain up to the end (or to a last frame cut short). False when the end holds no such chain.
-bool FindLastCompleteFrame(PosixReadFile& file, LocatedFrame* last);
+bool FindLastCompleteFrame(RandomReadFile& file, LocatedFrame* last);

@@ -7,7 +7,9 @@
 #include <cstdint>
 #include <vector>
 
-class PosixReadFile {
+#include "engine/record/random_read_file.h"
+
+class PosixReadFile final : public RandomReadFile {
 public:
     enum class Sharing {
         Shared,     // any number of openers
@@ -15,7 +17,7 @@ public:
     };
 
     PosixReadFile() = default;
-    ~PosixReadFile();
+    ~PosixReadFile() override;
     PosixReadFile(const PosixReadFile&) = delete;
     PosixReadFile& operator=(const PosixReadFile&) = delete;
 
@@ -28,15 +30,11 @@ public:
     void Close();
     bool IsOpen() const { return m_fd >= 0; }
 
-    // Milliseconds since the file's content last changed; a large value when unknown.
-    uint64_t MsSinceModified() const;
-
-    // Current length in bytes (asked of the file system, so a growing file is seen growing).
-    uint64_t Size() const;
-
-    // Copies up to size bytes from offset into destination; returns how many arrived (fewer at the
-    // end of the file or on a read error).
-    size_t ReadAt(uint64_t offset, void* destination, size_t size);
+    // Asked of the file system each time, so a growing file is seen growing.
+    uint64_t MsSinceModified() const override;
+    uint64_t Size() const override;
+    // Served from the read-ahead block when it holds the bytes.
+    size_t ReadAt(uint64_t offset, void* destination, size_t size) override;
 
 private:
     size_t ReadDirect(uint64_t offset, void* destination, size_t size) const;

@@ -52,7 +52,7 @@ void RecordIndexer::Reset() {
     m_stopEvent.Reset();
 }
 
-void RecordIndexer::Begin(PosixReadFile& file) {
+void RecordIndexer::Begin(RandomReadFile& file) {
     Stop();
     Reset();
     const bool reachedEnd = WalkStart(file);
@@ -117,7 +117,7 @@ void RecordIndexer::Consume(const LocatedFrame& frame) {
 }
 
 // True when the walk met the end of the data.
-bool RecordIndexer::WalkStart(PosixReadFile& file) {
+bool RecordIndexer::WalkStart(RandomReadFile& file) {
     FrameWalker walker(file);
     LocatedFrame frame;
     bool reachedEnd = true;
@@ -154,7 +154,7 @@ void RecordIndexer::SettleOrigin() {
 
 // The last frame's stamp gives the time of day at the end; the start's byte rate tells how many
 // days lie between, so a recording many hours long over midnight is measured right.
-void RecordIndexer::EstimateDurationFromEnd(PosixReadFile& file) {
+void RecordIndexer::EstimateDurationFromEnd(RandomReadFile& file) {
     LocatedFrame last;
     const Walk& walk = m_walk;
     if (!walk.anyFrame || !FindLastCompleteFrame(file, &last) || last.offset <= walk.lastOffset) return;
@@ -331,7 +331,7 @@ int64_t RecordIndexer::ExpectedIndexMsAt(uint64_t offset) const {
     return int64_t(anchor.time) + int64_t(share * double(m_estimateIndexMs - int64_t(anchor.time)));
 }
 
-bool RecordIndexer::ScanForKeyFrame(PosixReadFile& view, int64_t indexMs, FileSeekEntry* entry) {
+bool RecordIndexer::ScanForKeyFrame(RandomReadFile& view, int64_t indexMs, FileSeekEntry* entry) {
     FileSeekEntry anchor{};
     if (!EntryAtOrBefore(INT64_MAX, &anchor) || m_estimateEndOffset <= anchor.offset ||
         m_estimateIndexMs <= int64_t(anchor.time))
@@ -352,7 +352,7 @@ bool RecordIndexer::ScanForKeyFrame(PosixReadFile& view, int64_t indexMs, FileSe
 // Interpolation search between the last indexed key frame and the last frame of the file: each
 // probe lands where the target's time suggests and reads the time of the first good frame there.
 // Gives a place whose first frame is at or before the target, close enough to walk from.
-uint64_t RecordIndexer::NarrowTowards(PosixReadFile& view, int64_t indexMs, Place low) const {
+uint64_t RecordIndexer::NarrowTowards(RandomReadFile& view, int64_t indexMs, Place low) const {
     Place high{m_estimateEndOffset, m_estimateIndexMs};
     for (int probe = 0; probe < kNarrowProbes && high.offset - low.offset > kWalkWindowBytes; ++probe) {
         if (indexMs >= high.timeMs) return std::max(low.offset, high.offset - std::min(high.offset, kWalkWindowBytes));
@@ -370,7 +370,7 @@ uint64_t RecordIndexer::NarrowTowards(PosixReadFile& view, int64_t indexMs, Plac
 }
 
 // The first good frame at or after offset, with its index time on the day the offset suggests.
-bool RecordIndexer::TimeAt(PosixReadFile& view, uint64_t offset, Place* place) const {
+bool RecordIndexer::TimeAt(RandomReadFile& view, uint64_t offset, Place* place) const {
     FrameWalker walker(view);
     uint64_t found = 0;
     if (!walker.FindChainFrom(offset, &found)) return false;
@@ -392,7 +392,7 @@ bool RecordIndexer::TimeAt(PosixReadFile& view, uint64_t offset, Place* place) c
 // frame at or before indexMs that the walk met. The first frame's day is the one the offset
 // suggests, on the clock as far behind the timeline as the walk has found it; from there the
 // timeline steps frame by frame, as the index's does.
-bool RecordIndexer::ScanFrom(PosixReadFile& view, uint64_t start, int64_t indexMs, FileSeekEntry* entry) const {
+bool RecordIndexer::ScanFrom(RandomReadFile& view, uint64_t start, int64_t indexMs, FileSeekEntry* entry) const {
     FrameWalker walker(view);
     uint64_t found = 0;
     if (!walker.FindChainFrom(start, &found)) return false;

@@ -44,7 +44,7 @@ public:
 
     // Opening thread, before Start. Walks the start of file and learns the duration from its end;
     // when the walk meets the end of the data the index is complete at once.
-    void Begin(PosixReadFile& file);
+    void Begin(RandomReadFile& file);
     // Opening thread. Starts the background walk on a view of its own of file; once it has met the
     // end of the data it watches the file for growth until stopped.
     void Start(const PosixReadFile& file);
@@ -81,7 +81,7 @@ public:
     // For a target the index does not reach yet: the last key frame at or before indexMs, found by
     // scanning view near the offset the time suggests and walking forward from there. Bounded;
     // false when it could not be found that way.
-    bool ScanForKeyFrame(PosixReadFile& view, int64_t indexMs, FileSeekEntry* entry);
+    bool ScanForKeyFrame(RandomReadFile& view, int64_t indexMs, FileSeekEntry* entry);
 
 private:
     // Where the walk stands: its clock, what it has met, and where it goes on. Begin's on the
@@ -105,9 +105,9 @@ private:
     void Reset();
     void Consume(const LocatedFrame& frame);
     void NoteClockJump(int64_t atMs, int64_t stepMs);
-    bool WalkStart(PosixReadFile& file);
+    bool WalkStart(RandomReadFile& file);
     void SettleOrigin();
-    void EstimateDurationFromEnd(PosixReadFile& file);
+    void EstimateDurationFromEnd(RandomReadFile& file);
     void PublishWalked();
     void MarkComplete();
     uint64_t WalkedDurationMs() const;
@@ -117,9 +117,9 @@ private:
         uint64_t offset;
         int64_t timeMs;  // index time
     };
-    uint64_t NarrowTowards(PosixReadFile& view, int64_t indexMs, Place low) const;
-    bool TimeAt(PosixReadFile& view, uint64_t offset, Place* place) const;
-    bool ScanFrom(PosixReadFile& view, uint64_t start, int64_t indexMs, FileSeekEntry* entry) const;
+    uint64_t NarrowTowards(RandomReadFile& view, int64_t indexMs, Place low) const;
+    bool TimeAt(RandomReadFile& view, uint64_t offset, Place* place) const;
+    bool ScanFrom(RandomReadFile& view, uint64_t start, int64_t indexMs, FileSeekEntry* entry) const;
 
     mutable platform::CriticalSection m_csEntries;
     std::vector<FileSeekEntry> m_entries;  // guarded by m_csEntries
