@@ -27,6 +27,8 @@ target activity_finder  -              16384
 target clock_text       clock.dict     256
 target camera_runs      camera.dict    4096
 target language_file    language.dict  4096
+target region_text      region.dict    64
+target manifest         manifest.dict  8192
 target container_demux  container.dict 131072
 target record_reader    record.dict    262144
 target container_open   container.dict 262144 -fork=4
