@@ -62,7 +62,7 @@ public:
     int64_t GetDuration() const;
     int32_t GetPosition() const;
     int GetFrameRate() const;
-    int TakeSnapshot(const char* path);
+    int TakeSnapshot(const char* path, const SnapshotStamp& stamp);
     int StopPlay();
     bool IsOpened() const { return m_bOpened.load() != 0; }
     bool IsPlaying() const { return m_bPlaying.load() != 0; }
@@ -151,7 +151,7 @@ private:
     void RefreshSnapshotCopy(const AVFrame* picture, int64_t pictureMs);
     void KeepSnapshotReference(const AVFrame* picture);
     void KeepSnapshotCopy(const AVFrame* picture);
-    void WriteZoomedSnapshot(const char* path, const SnapshotEvidence& wholeEvidence);
+    void WriteZoomedSnapshot(const char* path, const SnapshotEvidence& wholeEvidence, const SnapshotStamp& stamp);
 
     void SyncThread();
     bool SyncWithAudio();

@@ -258,10 +258,10 @@ QString CGridController::TileFile(int index) const {
     return m_tiles[static_cast<size_t>(index)]->camera.Path();
 }
 
-bool CGridController::TakeSnapshot(int index, const char* path) {
+bool CGridController::TakeSnapshot(int index, const char* path, const SnapshotStamp& stamp) {
     if (index < 0 || index >= TileCount() || !m_pPane->TileHasFootage(index)) return false;
     Tile& tile = *m_tiles[static_cast<size_t>(index)];
-    return !tile.camera.Ended() && tile.camera.Session()->TakeSnapshot(path);
+    return !tile.camera.Ended() && tile.camera.Session()->TakeSnapshot(path, stamp);
 }
 
 void CGridController::OnTileSelected(int index) {

@@ -90,7 +90,7 @@ public:
     // The clock at the grid's position 0; unknown when no file has one.
     RecordedClock StartClock() const { return m_line.start; }
     // The picture tile `index` shows now as a JPEG at path; false for a tile without footage.
-    bool TakeSnapshot(int index, const char* path) override;
+    bool TakeSnapshot(int index, const char* path, const SnapshotStamp& stamp) override;
     // The largest distance between two tiles with footage, ms, at the last look; for diagnostics.
     int64_t LastSkewMs() const { return m_figures.LastSkewMs(); }
     // What the last grid opened did, for benchmarks: pictures each tile showed and the pictures its

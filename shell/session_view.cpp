@@ -69,7 +69,7 @@ QString CSessionView::SnapshotFolder(int camera) const {
     return camera == 0 && Opened() ? m_hooks.snapshotFolder() : QString();
 }
 
-bool CSessionView::TakeSnapshot(int camera, const char* path) {
+bool CSessionView::TakeSnapshot(int camera, const char* path, const SnapshotStamp& stamp) {
     CPlayerCore* session = Opened();
-    return camera == 0 && session && session->TakeSnapshot(path);
+    return camera == 0 && session && session->TakeSnapshot(path, stamp);
 }
