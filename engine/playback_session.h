@@ -63,6 +63,7 @@ public:
     int32_t GetPosition() const;
     int GetFrameRate() const;
     int TakeSnapshot(const char* path, const SnapshotStamp& stamp);
+    bool GetPictureSize(int& width, int& height) const;
     int StopPlay();
     bool IsOpened() const { return m_bOpened.load() != 0; }
     bool IsPlaying() const { return m_bPlaying.load() != 0; }
@@ -305,7 +306,7 @@ private:
 
     // Guarded by m_csSnap: the copy of the last presented picture, refreshed by the video thread,
     // read by TakeSnapshot on the owner's thread.
-    platform::CriticalSection m_csSnap;
+    mutable platform::CriticalSection m_csSnap;
     AVFrame* m_pSnapFrame = nullptr;
     bool m_bSnapFrameOwned = false;  // its buffer is ours, not a reference to a decoded picture
     int64_t m_nSnapPictureMs = 0;    // position of the copy's picture

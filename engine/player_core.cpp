@@ -363,6 +363,14 @@ int CPlaybackSession::GetFrameRate() const {
     return frameMs > 0 ? static_cast<int>(1000 / frameMs) : 0;
 }
 
+bool CPlaybackSession::GetPictureSize(int& width, int& height) const {
+    platform::CsGuard guard(m_csSnap);
+    if (!m_pSnapFrame || m_pSnapFrame->width <= 0 || m_pSnapFrame->height <= 0) return false;
+    width = m_pSnapFrame->width;
+    height = m_pSnapFrame->height;
+    return true;
+}
+
 int CPlaybackSession::TakeSnapshot(const char* path, const SnapshotStamp& stamp) {
     if (!path || !*path) return 0;
     platform::CsGuard guard(m_csSnap);

@@ -61,6 +61,9 @@ public:
     // beside it too (ZoomedSnapshotPath), at the picture's resolution. A stamp that asks for the
     // clock draws the picture's recorded time into both (snapshot_stamp.h); 0 when it cannot.
     int TakeSnapshot(const char* path, const SnapshotStamp& stamp = {});
+    // The size in its own pixels of the last presented picture, which a rectangle drawn over it
+    // is measured in; false before the first.
+    bool GetPictureSize(int& width, int& height) const;
     // Ends the workers and closes the input and the outputs; afterwards the session only awaits
     // destruction. 0 when the session was never attached to a renderer.
     int StopPlay();

@@ -25,6 +25,7 @@ int CPlayerCore::GetFrameRate() const { return m_session->GetFrameRate(); }
 int CPlayerCore::TakeSnapshot(const char* path, const SnapshotStamp& stamp) {
     return m_session->TakeSnapshot(path, stamp);
 }
+bool CPlayerCore::GetPictureSize(int& width, int& height) const { return m_session->GetPictureSize(width, height); }
 int CPlayerCore::StopPlay() { return m_session->StopPlay(); }
 bool CPlayerCore::IsOpened() const { return m_session->IsOpened(); }
 bool CPlayerCore::IsPlaying() const { return m_session->IsPlaying(); }

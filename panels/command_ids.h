@@ -48,6 +48,8 @@ constexpr platform::UINT ID_SNAPSHOT_TILES_CLOCK = 37;
 constexpr platform::UINT ID_PLAY_DROPPED_FILE = 49;
 // A key only: the whole picture again, in the video pane or the grid's selected tile.
 constexpr platform::UINT ID_ZOOM_WHOLE = 50;
+// A rectangle was drawn over the picture to search it for movement (region_drag_input.h).
+constexpr platform::UINT ID_REGION_DRAWN = 51;
 
 // Dialog templates of the panes and controls.
 constexpr platform::UINT IDD_PLAY_WIND = 129;

@@ -6,6 +6,7 @@
 #include "panels/grid_layout.h"
 #include "panels/pane_texts.h"
 #include "panels/picture_zoom_input.h"
+#include "panels/region_drag_input.h"
 #include "platform/qt/fonts.h"
 #include "platform/qt/window_video_target.h"
 
@@ -57,6 +58,7 @@ public:
         Invalidate(FALSE);
     }
     void ResetZoom() { m_zoom.Reset(); }
+    CRegionDragInput& RegionDrag() { return m_region; }
 
 protected:
     BOOL OnEraseBkgnd(QPainter&) override { return TRUE; }
@@ -69,12 +71,18 @@ protected:
         if (m_bDropping) PaintDroppingMark(dc, client);
         if (m_bSelected && m_pane.TileCount() > 1) PaintFrame(dc, client);
     }
-    void OnLButtonDown(UINT, Point point) override {
+    // A drag with Shift (or after the caption menu's entry) draws a region to search, else it pans.
+    void OnLButtonDown(UINT flags, Point point) override {
         m_pane.OnTileClicked(m_nIndex);
-        m_zoom.Press(point);
+        if (!m_region.Press(point, (flags & MK_SHIFT) != 0)) m_zoom.Press(point);
     }
-    void OnLButtonUp(UINT, Point) override { m_zoom.Release(); }
-    void OnMouseMove(UINT, Point point) override { m_zoom.Move(point); }
+    void OnLButtonUp(UINT, Point point) override {
+        if (!m_region.Release(point)) m_zoom.Release();
+    }
+    void OnMouseMove(UINT, Point point) override {
+        m_region.Move(point);
+        m_zoom.Move(point);
+    }
     // The wheel zooms the tile it turns over, which it selects as a click would.
     BOOL OnMouseWheel(UINT, short zDelta, Point screenPoint) override {
         m_pane.OnTileClicked(m_nIndex);
@@ -131,6 +139,7 @@ private:
     const int m_nIndex;
     WindowVideoTarget m_videoTarget;
     CPictureZoomInput m_zoom{*this, m_videoTarget};
+    CRegionDragInput m_region{*this, m_videoTarget};
     QString m_strLabel;
     bool m_bSelected = false;
     bool m_bHasFootage = true;
@@ -190,6 +199,11 @@ void CGridPane::Select(int index) {
     if (index < 0 || index >= TileCount()) return;
     m_nSelected = index;
     for (int i = 0; i < TileCount(); ++i) m_tiles[static_cast<size_t>(i)]->SetSelected(i == index);
+}
+
+CRegionDragInput* CGridPane::RegionDrag(int index) {
+    if (index < 0 || index >= TileCount()) return nullptr;
+    return &m_tiles[static_cast<size_t>(index)]->RegionDrag();
 }
 
 void CGridPane::ResetSelectedZoom() {

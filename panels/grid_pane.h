@@ -4,7 +4,8 @@
 // its clock), a frame around the selected tile, and black with a "no recording" mark while its
 // file has no footage at the grid's moment. A click on a tile selects it; a double click shows the
 // selected tile alone over the whole pane, and another brings the grid back. The wheel over a tile
-// selects it and zooms its picture, a drag moves the part shown (picture_zoom_input.h). Full screen
+// selects it and zooms its picture, a drag moves the part shown (picture_zoom_input.h), and a drag
+// with Shift draws a region to search for movement (region_drag_input.h). Full screen
 // takes the video pane, and the grid with it.
 //
 // Threads: user-interface thread only. The sessions' renderers present into the tiles' video
@@ -20,6 +21,7 @@
 #include "platform/qt/wnd.h"
 
 class CGridTile;
+class CRegionDragInput;
 
 // What a tile writes over its picture, in the language current when the pane was made (a switch of
 // language restarts the program).
@@ -56,6 +58,8 @@ public:
     // Each tile has a zoom of its own, set by the wheel over it; this shows the selected tile's
     // whole picture again.
     void ResetSelectedZoom();
+    // The drawing of a region over tile `index`; null for an index out of range.
+    CRegionDragInput* RegionDrag(int index);
     // The selected tile alone over the whole pane, or the grid again.
     void ToggleSelectedAlone();
     bool IsShowingOneAlone() const { return m_bAlone; }

@@ -21,6 +21,10 @@ constexpr int kGoToOffsetPromptExtraEntry = 6;
 constexpr int kGoToClockPromptExtraEntry = 7;
 constexpr int kGoToOrOffsetPromptExtraEntry = 8;
 constexpr int kGoToRefusedExtraEntry = 9;
+// The caption menu's entry that draws a region to search for movement, and the word on a region
+// drawn empty (a click).
+constexpr int kSearchInRegionExtraEntry = 10;
+constexpr int kEmptyRegionExtraEntry = 11;
 
 // The display text of entry n of the current language's side file of later texts; english when
 // the file or the entry is missing, as an older install's language files lack them.

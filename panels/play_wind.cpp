@@ -79,16 +79,17 @@ void CPlayWind::OnLButtonDblClk(UINT flags, Point point) {
 }
 
 void CPlayWind::OnLButtonDown(UINT flags, Point point) {
-    m_zoom.Press(point);
+    if (!m_region.Press(point, (flags & MK_SHIFT) != 0)) m_zoom.Press(point);
     CDialogEx::OnLButtonDown(flags, point);
 }
 
 void CPlayWind::OnLButtonUp(UINT flags, Point point) {
-    m_zoom.Release();
+    if (!m_region.Release(point)) m_zoom.Release();
     CDialogEx::OnLButtonUp(flags, point);
 }
 
 void CPlayWind::OnMouseMove(UINT flags, Point point) {
+    m_region.Move(point);
     m_zoom.Move(point);
     CDialogEx::OnMouseMove(flags, point);
 }

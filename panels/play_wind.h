@@ -4,7 +4,8 @@
 // a second double click or Esc puts it back exactly where it was. A single video file or recording
 // dropped on it is handed to the main panel for playing; anything else is refused with a box shown
 // once the drop has ended. Neither Esc nor a close request ends it. The wheel zooms into the
-// picture and a drag moves the part shown (picture_zoom_input.h).
+// picture and a drag moves the part shown (picture_zoom_input.h); a drag with Shift held draws a
+// region to search for movement (region_drag_input.h).
 //
 // Threads: the handlers run on the user-interface thread. The renderer presents from its own thread
 // into m_videoTarget, which copies the picture under its own lock and asks for a repaint.
@@ -15,6 +16,7 @@
 
 #include "panels/path_rules.h"
 #include "panels/picture_zoom_input.h"
+#include "panels/region_drag_input.h"
 #include "platform/geometry.h"
 #include "platform/qt/dialog.h"
 #include "platform/qt/window_video_target.h"
@@ -34,6 +36,9 @@ public:
     // The whole picture again, after a zoom with the wheel.
     void ResetZoom() { m_zoom.Reset(); }
     bool IsZoomed() const { return m_zoom.IsZoomed(); }
+    // The region search's drawing: the next drag draws a region; the last one drawn; the region
+    // outlined over the picture while a search of it is shown (none: no outline).
+    CRegionDragInput& RegionDrag() { return m_region; }
 
     // What the renderer presented into the pane and what the pane painted; any thread.
     platform::WindowVideoTarget::PaintCounts PaintCounts() const { return m_videoTarget.Counts(); }
@@ -63,4 +68,5 @@ private:
     QPointer<platform::CWnd> m_pParentWnd;  // the main panel, taken once at initialisation
     platform::WindowVideoTarget m_videoTarget;
     CPictureZoomInput m_zoom{*this, m_videoTarget};
+    CRegionDragInput m_region{*this, m_videoTarget};
 };

@@ -59,4 +59,33 @@ bool ScalesToPixelBlocks(int sourceWidth, int sourceHeight, int destWidth, int d
     return sourceWidth > 0 && sourceHeight > 0 && destWidth >= 2 * sourceWidth && destHeight >= 2 * sourceHeight;
 }
 
+PictureArea AreaBetween(const PictureZoom& zoom, double x0, double y0, double x1, double y1) {
+    const PictureZoom inside = Inside(zoom);
+    const auto spot = [&](double at, double from) { return from + Clamped(at, 0, 1) * inside.Span(); };
+    return PictureArea{spot(std::min(x0, x1), inside.left), spot(std::min(y0, y1), inside.top),
+                       spot(std::max(x0, x1), inside.left), spot(std::max(y0, y1), inside.top)};
+}
+
+PictureArea AreaOnShownPart(const PictureZoom& zoom, const PictureArea& area) {
+    const PictureZoom inside = Inside(zoom);
+    const double factor = inside.Factor();
+    return PictureArea{(area.left - inside.left) * factor, (area.top - inside.top) * factor,
+                       (area.right - inside.left) * factor, (area.bottom - inside.top) * factor};
+}
+
+Rect AreaInPixels(const PictureArea& area, int pictureWidth, int pictureHeight) {
+    if (area.IsEmpty() || pictureWidth <= 0 || pictureHeight <= 0) return Rect{};
+    // A hair of slack, so that a fraction worked out as 0.4999999 of 320 pixels is the 160th edge.
+    constexpr double kSlack = 1e-6;
+    const auto low = [](double fraction, int size) {
+        return std::clamp(static_cast<int>(std::floor(fraction * size + kSlack)), 0, size);
+    };
+    const auto high = [](double fraction, int size) {
+        return std::clamp(static_cast<int>(std::ceil(fraction * size - kSlack)), 0, size);
+    };
+    const Rect pixels{low(area.left, pictureWidth), low(area.top, pictureHeight), high(area.right, pictureWidth),
+                      high(area.bottom, pictureHeight)};
+    return pixels.IsEmpty() ? Rect{} : pixels;
+}
+
 }  // namespace platform

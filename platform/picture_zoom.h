@@ -46,4 +46,29 @@ Rect ZoomSourceRect(const PictureZoom& zoom, int pictureWidth, int pictureHeight
 // made up; anything smaller, or enlarged less, is interpolated (bilinear).
 bool ScalesToPixelBlocks(int sourceWidth, int sourceHeight, int destWidth, int destHeight);
 
+// A part of the picture in fractions of its width and height (0,0 its top-left corner, 1,1 its
+// bottom-right), whatever its size in pixels: a rectangle drawn over the picture keeps meaning the
+// same spot of the scene while the zoom changes.
+struct PictureArea {
+    double left = 0;
+    double top = 0;
+    double right = 0;
+    double bottom = 0;
+
+    bool IsEmpty() const { return right <= left || bottom <= top; }
+    friend bool operator==(const PictureArea&, const PictureArea&) = default;
+};
+
+// The part of the picture between two corners drawn on the window's picture, each in fractions of
+// the shown part's width and height, in either order; a corner beyond the shown part counts at its
+// edge.
+PictureArea AreaBetween(const PictureZoom& zoom, double x0, double y0, double x1, double y1);
+
+// Where a part of the picture lies on the shown part, in fractions of the shown part's width and
+// height: beyond 0..1 where it reaches out of the shown part.
+PictureArea AreaOnShownPart(const PictureZoom& zoom, const PictureArea& area);
+
+// The picture's pixels an area touches, within the picture; empty for an empty area.
+Rect AreaInPixels(const PictureArea& area, int pictureWidth, int pictureHeight);
+
 }  // namespace platform

@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "panels/pane_texts.h"
+#include "platform/qt/window_video_target.h"
 #include "shell/clock_zone_setting.h"
 #include "shell/playback_view.h"
 
@@ -111,6 +112,7 @@ void CActivityStrip::Refresh() {
     m_timeline = std::move(content.timeline);
     m_nDurationMs = content.durationMs;
     m_clock = std::move(content.clock);
+    m_region = std::move(content.region);
     setVisible(content.shown);
     update();
 }
@@ -144,9 +146,23 @@ void PaintTimeline(QPainter& painter, const QRect& area, const ActivityTimeline&
     }
 }
 
+void PaintRegionFound(QPainter& painter, const QRect& area, const RegionFound& region, int64_t durationMs) {
+    if (!region.shown) return;
+    const int width = area.width();
+    auto x = [&](int64_t ms) { return area.left() + StripXForMs(ms, durationMs, width); };
+    const QColor colour = QColor::fromRgb(platform::kSearchedRegionColour);
+    if (region.searching)
+        painter.fillRect(area.left(), area.bottom(), x(region.searchedMs) - area.left(), 1, colour.lighter(130));
+    for (const TimelineSpan& span : region.spans) {
+        const int left = x(span.startMs);
+        painter.fillRect(left, area.top(), std::max(2, x(span.endMs) - left), area.height(), colour);
+    }
+}
+
 void CActivityStrip::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     PaintTimeline(painter, rect(), m_timeline, m_nDurationMs, m_marks);
+    PaintRegionFound(painter, rect(), m_region, m_nDurationMs);
 }
 
 void CActivityStrip::SetMarks(const ClipMarks& marks) {
@@ -158,7 +174,7 @@ bool CActivityStrip::event(QEvent* event) {
     if (event->type() != QEvent::ToolTip) return QWidget::event(event);
     if (m_hoverWatch) return true;  // the watch shows it
     const auto* help = static_cast<QHelpEvent*>(event);
-    const StripContent shown{true, m_timeline, m_nDurationMs, m_clock};
+    const StripContent shown{true, m_timeline, m_nDurationMs, m_clock, m_region};
     QToolTip::showText(help->globalPos(), StripHoverText(shown, help->pos().x(), width()), this);
     return true;
 }
@@ -167,7 +183,7 @@ void CActivityStrip::mouseMoveEvent(QMouseEvent* event) {
     QWidget::mouseMoveEvent(event);
     if (!m_hoverWatch) return;
     const int x = event->position().toPoint().x();
-    const StripContent shown{true, m_timeline, m_nDurationMs, m_clock};
+    const StripContent shown{true, m_timeline, m_nDurationMs, m_clock, m_region};
     m_hoverWatch(StripMsForX(x, m_nDurationMs, width()), event->globalPosition().toPoint(),
                  StripHoverText(shown, x, width()));
 }

@@ -20,6 +20,7 @@ class QRect;
 
 #include "engine/record/activity_finder.h"
 #include "shell/clip_marks.h"
+#include "shell/region_search_view.h"
 
 #include "engine/recorded_clock.h"
 
@@ -31,6 +32,7 @@ struct StripContent {
     ActivityTimeline timeline;
     int64_t durationMs = 0;
     RecordedClock clock;  // for the time under the pointer
+    RegionFound region{};  // a search in a drawn region, over the rest
 };
 
 // What plays: its timeline on its line, while it has anything open.
@@ -57,6 +59,10 @@ QString StripHoverText(const StripContent& content, int x, int width);
 // damage, the clock's jumps and the marked clip.
 void PaintTimeline(QPainter& painter, const QRect& area, const ActivityTimeline& timeline, int64_t durationMs,
                    const ClipMarks& marks);
+
+// Draws a region search over a timeline drawn into area: a line along its foot as far as searched,
+// while it searches, and what it found in a colour of its own.
+void PaintRegionFound(QPainter& painter, const QRect& area, const RegionFound& region, int64_t durationMs);
 
 class CActivityStrip : public QWidget {
 public:
@@ -86,6 +92,7 @@ private:
     ActivityTimeline m_timeline;
     int64_t m_nDurationMs = 0;
     RecordedClock m_clock;
+    RegionFound m_region;
     ClipMarks m_marks;
     HoverWatch m_hoverWatch;
 };

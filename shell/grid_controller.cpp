@@ -249,6 +249,8 @@ ActivityTimeline CGridController::SelectedTimeline() const {
 
 int CGridController::SelectedTile() const { return m_pPane ? m_pPane->Selected() : 0; }
 
+CRegionDragInput* CGridController::RegionDrag(int index) { return m_pPane ? m_pPane->RegionDrag(index) : nullptr; }
+
 void CGridController::ResetSelectedZoom() {
     if (m_pPane) m_pPane->ResetSelectedZoom();
 }
@@ -256,6 +258,12 @@ void CGridController::ResetSelectedZoom() {
 QString CGridController::TileFile(int index) const {
     if (index < 0 || index >= TileCount()) return QString();
     return m_tiles[static_cast<size_t>(index)]->camera.Path();
+}
+
+bool CGridController::PictureSize(int index, int& width, int& height) const {
+    if (index < 0 || index >= TileCount() || !m_pPane->TileHasFootage(index)) return false;
+    const Tile& tile = *m_tiles[static_cast<size_t>(index)];
+    return !tile.camera.Ended() && tile.camera.Session()->GetPictureSize(width, height);
 }
 
 bool CGridController::TakeSnapshot(int index, const char* path, const SnapshotStamp& stamp) {

@@ -82,6 +82,8 @@ public:
     int SelectedTile() const;
     // The selected tile's whole picture again; each tile keeps a zoom of its own.
     void ResetSelectedZoom();
+    // The drawing of a region over tile `index`; null for an index out of range or without a grid.
+    CRegionDragInput* RegionDrag(int index);
     // The file the tile shows now (of its run, the one at the grid's moment or the last one shown).
     QString TileFile(int index) const;
     // The selected tile's timeline on the grid's line, for the strip under the slider: its gaps
@@ -91,6 +93,7 @@ public:
     RecordedClock StartClock() const { return m_line.start; }
     // The picture tile `index` shows now as a JPEG at path; false for a tile without footage.
     bool TakeSnapshot(int index, const char* path, const SnapshotStamp& stamp) override;
+    bool PictureSize(int index, int& width, int& height) const override;
     // The largest distance between two tiles with footage, ms, at the last look; for diagnostics.
     int64_t LastSkewMs() const { return m_figures.LastSkewMs(); }
     // What the last grid opened did, for benchmarks: pictures each tile showed and the pictures its

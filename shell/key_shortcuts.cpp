@@ -53,6 +53,7 @@ constexpr KeyShortcut kShortcuts[] = {
     {Qt::Key_BraceLeft, kNone, KeyAction::Command, ID_REVIEW_SLOWER, false, "Shift+[", "Review key frames: slower, then backwards"},
     {Qt::Key_BraceRight, kNone, KeyAction::Command, ID_REVIEW_FASTER, false, "Shift+]", "Review key frames: faster, up to 64 times"},
     {Qt::Key_Left, kNone, KeyAction::Command, ID_FRAME_BACK, true, "Left", "Previous frame"},
+    {0, kNone, KeyAction::VideoPaneOwn, 0, false, "Shift+Drag", "Search for movement in the drawn region"},
     {Qt::Key_S, kShift, KeyAction::Command, ID_SNAPSHOT_CLOCK, false, "Shift+S", "Snapshot with the recorded time in the picture"},
     {Qt::Key_S, kCtrl | kShift, KeyAction::Command, ID_SNAPSHOT_TILES_CLOCK, false, "Ctrl+Shift+S",
      "Snapshot of every camera with the recorded time in the picture"},
@@ -88,6 +89,8 @@ bool CKeyShortcuts::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() != QEvent::KeyPress || !watched->isWidgetType()) return false;
     const auto* key = static_cast<QKeyEvent*>(event);
     const auto& receiver = *static_cast<QWidget*>(watched);
+    // Esc first ends a search in a drawn region, where one is shown; full screen keeps its Esc.
+    if (key->key() == Qt::Key_Escape && KeyboardIsThePlayers(receiver) && m_panel.EndRegionSearch()) return true;
     if (WouldCloseTheMainWindow(receiver, key->key())) return true;
     const KeyShortcut* shortcut = FindKeyShortcut(key->key(), key->modifiers(), key->isAutoRepeat());
     if (!shortcut || !KeyboardIsThePlayers(receiver)) return false;

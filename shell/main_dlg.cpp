@@ -77,6 +77,7 @@ BOOL CMainDlg::OnInitDialog() {
     m_pKeyShortcuts = std::make_unique<CKeyShortcuts>(*this);
     CreateClockView();
     CreatePreviews();
+    CreateRegionSearch();
     return TRUE;
 }
 
@@ -125,6 +126,8 @@ void CMainDlg::OnPaint(QPainter& dc) {
 // to live windows.
 void CMainDlg::OnDestroy() {
     m_pKeyShortcuts.reset();
+    // Its thread is joined before the file it reads can go.
+    m_pRegionSearch.reset();
     // The slider outlives what its watch calls, and may still see the pointer leave.
     m_wndCtrl.m_sliderSeek.m_pointerWatch = {};
     m_pClockView.reset();

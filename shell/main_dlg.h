@@ -27,6 +27,7 @@ class CKeyShortcuts;
 class CPreviewBubble;
 class CPreviewPictures;
 struct PreviewShown;
+class CRegionSearchView;
 class CScrubFollower;
 
 #include "engine/player_core.h"
@@ -111,6 +112,13 @@ public:
     void SetClipMark(int which);
     void ExportClip();
     const ClipMarks& Marks() const { return m_marks; }
+    // The search for movement in a region drawn over the picture (main_dlg_region.cpp): the next
+    // drag over the picture draws the region (the caption menu's entry); EndRegionSearch stops a
+    // search and hides what it found (Esc), false when none was shown or the picture is full screen,
+    // where Esc is full screen's.
+    void ArmRegionSearch();
+    bool EndRegionSearch();
+    const CRegionSearchView* RegionSearch() const { return m_pRegionSearch.get(); }
 
 protected:
     platform::BOOL OnInitDialog() override;
@@ -174,6 +182,13 @@ protected:
     void OnPlayDroppedFile();
     // The video pane's, or the grid's selected tile's, whole picture again.
     void OnZoomWhole();
+    // A region was drawn over the picture: searched, or refused with a word when it is empty.
+    void OnRegionDrawn();
+    // Where regions are drawn: the video pane (kVideoPaneRegion) or a tile of the grid shown, by
+    // index; null when there is no such tile.
+    static constexpr int kVideoPaneRegion = -1;
+    CRegionDragInput* RegionDragOf(int owner);
+    int ShownRegionOwner() const;
     void OnNothing() {}
     // The session's notification: the file has played out.
     void OnEndOfFile();
@@ -259,6 +274,10 @@ protected:
     void ShowPreview(int64_t lineMs, QPoint globalPoint, const QString& text);
     void HidePreview();
     void OnPreviewAnswer(const PreviewShown& shown);
+
+    // From OnInitDialog until OnDestroy.
+    std::unique_ptr<CRegionSearchView> m_pRegionSearch;
+    void CreateRegionSearch();
 
     // Marks of the playing file; a different file starts without.
     ClipMarks m_marks;

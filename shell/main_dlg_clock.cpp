@@ -7,6 +7,7 @@
 #include "shell/full_screen_bar.h"
 #include "shell/go_to_dlg.h"
 #include "shell/main_dlg.h"
+#include "shell/region_search_view.h"
 
 namespace {
 
@@ -26,12 +27,21 @@ void CMainDlg::CreateClockView() {
                                                         [this] { return m_marks; });
 }
 
-StripContent CMainDlg::StripContentNow() const { return StripContentOf(&ShownPlayback()); }
+StripContent CMainDlg::StripContentNow() const {
+    StripContent content = StripContentOf(&ShownPlayback());
+    if (m_pRegionSearch) content.region = m_pRegionSearch->Found();
+    return content;
+}
 
 void CMainDlg::JumpToActivity(int direction) {
     CPlaybackView& shown = ShownPlayback();
     if (!shown.IsOpened() || !m_pActivityStrip) return;
-    const ActivityTimeline timeline = shown.GetTimeline();
+    // While a region search is shown its finds are the stretches jumped between.
+    ActivityTimeline timeline;
+    if (m_pRegionSearch && m_pRegionSearch->IsShown())
+        timeline.spans = m_pRegionSearch->Found().spans;
+    else
+        timeline = shown.GetTimeline();
     const int64_t positionMs = shown.GetPosition();
     const std::optional<int64_t> targetMs =
         direction > 0 ? NextActivityStart(timeline, positionMs) : PreviousActivityStart(timeline, positionMs);

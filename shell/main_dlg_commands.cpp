@@ -101,6 +101,7 @@ BOOL CMainDlg::PreTranslateMessage(Message& message) {
             {ID_SNAPSHOT_CLOCK, &CMainDlg::OnSnapshotWithClock},
             {ID_PLAY_DROPPED_FILE, &CMainDlg::OnPlayDroppedFile},
             {ID_ZOOM_WHOLE, &CMainDlg::OnZoomWhole},
+            {ID_REGION_DRAWN, &CMainDlg::OnRegionDrawn},
             {ID_END_OF_FILE, &CMainDlg::OnEndOfFile},
         };
         for (const Command& command : kCommands) {

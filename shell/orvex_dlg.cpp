@@ -15,6 +15,7 @@
 #include <optional>
 
 #include "panels/command_ids.h"
+#include "panels/pane_texts.h"
 #include "platform/qt/dialog_template.h"
 #include "platform/qt/message_box.h"
 #include "platform/qt/resource_table.h"
@@ -238,12 +239,22 @@ void COrvexDlg::AddClockEntries(QMenu& menu) {
     utc->setChecked(ShownClockZone() == ClockZone::Utc);
 }
 
+// Only while something is open: there is no picture to draw on before.
+void COrvexDlg::AddRegionSearchEntry(QMenu& menu) {
+    QAction* entry = AddCommand(menu, ExtraPaneText(kSearchInRegionExtraEntry, "Search in a region"), ID_SEARCH_IN_REGION);
+    entry->setObjectName(QStringLiteral("searchInRegionEntry"));
+    QStringList open;
+    int64_t positionMs = 0;
+    entry->setEnabled(m_mainPanel.GetOpenFiles(open, positionMs));
+}
+
 BOOL COrvexDlg::OnCommand(WParam wParam, LParam lParam) {
     const UINT id = LoWord(wParam);
     switch (id) {
     case ID_EXPORT_CLIP: m_mainPanel.ExportClip(); return TRUE;
     case ID_CLOCK_IN_UTC: m_mainPanel.ToggleClockZone(); return TRUE;
     case ID_PLAY_SELECTED_TOGETHER: m_mainPanel.PlaySelectedEntries(); return TRUE;
+    case ID_SEARCH_IN_REGION: m_mainPanel.ArmRegionSearch(); return TRUE;
     default: break;
     }
     const bool forwarded =
@@ -293,6 +304,7 @@ void COrvexDlg::ShowCaptionMenu(Point point) {
     }
     AddPlaySelectedEntry(menu);
     AddClockEntries(menu);
+    AddRegionSearchEntry(menu);
     if (!aboutText.isEmpty()) {
         menu.addSeparator();
         AddCommand(menu, aboutText, ID_SHOW_ABOUT);

@@ -23,6 +23,8 @@ constexpr platform::UINT ID_EXPORT_CLIP = 34830;
 constexpr platform::UINT ID_CLOCK_IN_UTC = 34831;
 // The caption menu's entry that plays the playlist's selected entries together.
 constexpr platform::UINT ID_PLAY_SELECTED_TOGETHER = 34832;
+// The caption menu's entry after which a drag over the picture draws a region to search.
+constexpr platform::UINT ID_SEARCH_IN_REGION = 34833;
 constexpr platform::UINT ID_LANGUAGE_LAST = 34819;
 // Only the first seven languages of the menu have handlers; later ones are listed and do nothing.
 constexpr platform::UINT ID_LANGUAGE_FORWARDED_LAST = 34807;
@@ -60,6 +62,7 @@ private:
     void ShowCaptionMenu(platform::Point clientPoint);
     void AddPlaySelectedEntry(QMenu& menu);
     void AddClockEntries(QMenu& menu);
+    void AddRegionSearchEntry(QMenu& menu);
     void ApplyStartupRect();
     static int64_t TakeRestartPosition();
     static ClipMarks TakeRestartMarks();

@@ -66,4 +66,6 @@ public:
     // The picture the camera shows now, as a JPEG at path, stamped as asked; false when it shows
     // none or the stamp cannot be drawn.
     virtual bool TakeSnapshot(int camera, const char* path, const SnapshotStamp& stamp) = 0;
+    // The size of the picture the camera shows now, in its own pixels; false when it shows none.
+    virtual bool PictureSize(int camera, int& width, int& height) const = 0;
 };

@@ -69,6 +69,11 @@ QString CSessionView::SnapshotFolder(int camera) const {
     return camera == 0 && Opened() ? m_hooks.snapshotFolder() : QString();
 }
 
+bool CSessionView::PictureSize(int camera, int& width, int& height) const {
+    const CPlayerCore* session = Opened();
+    return camera == 0 && session && session->GetPictureSize(width, height);
+}
+
 bool CSessionView::TakeSnapshot(int camera, const char* path, const SnapshotStamp& stamp) {
     CPlayerCore* session = Opened();
     return camera == 0 && session && session->TakeSnapshot(path, stamp);

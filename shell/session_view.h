@@ -42,6 +42,7 @@ public:
     QString FileOfCamera(int camera) const override;
     QString SnapshotFolder(int camera) const override;
     bool TakeSnapshot(int camera, const char* path, const SnapshotStamp& stamp) override;
+    bool PictureSize(int camera, int& width, int& height) const override;
 
 private:
     CPlayerCore* Opened() const;

@@ -181,6 +181,7 @@ void WindowVideoTarget::Paint(QPainter& dc, const Rect& client) {
     dc.restore();
     m_rcShownLogical = InsideInLogicalPixels(dest, ratio);
     PaintZoomOutline(dc, m_rcShownLogical);
+    PaintOutlinedArea(dc, m_rcShownLogical);
     if (newPicture) NotePainted();
 }
 
@@ -203,6 +204,27 @@ void WindowVideoTarget::PaintZoomOutline(QPainter& dc, const QRect& picture) con
     dc.setPen(QColor(255, 196, 0));
     dc.drawRect(part.adjusted(0, 0, -1, -1));
     dc.restore();
+}
+
+// Clipped to the picture: a region partly out of the zoomed part shows the edges in view.
+void WindowVideoTarget::PaintOutlinedArea(QPainter& dc, const QRect& picture) const {
+    if (!m_outlinedArea || picture.isEmpty()) return;
+    const PictureArea shown = AreaOnShownPart(CurrentZoom(), *m_outlinedArea);
+    const auto x = [&](double fraction) { return picture.left() + qRound(fraction * picture.width()); };
+    const auto y = [&](double fraction) { return picture.top() + qRound(fraction * picture.height()); };
+    const QRect outline = QRect(QPoint(x(shown.left), y(shown.top)), QPoint(x(shown.right) - 1, y(shown.bottom) - 1));
+    dc.save();
+    dc.setClipRect(picture);
+    dc.setBrush(Qt::NoBrush);
+    dc.setPen(QPen(QColor::fromRgb(kSearchedRegionColour), 2));
+    dc.drawRect(outline.adjusted(1, 1, -1, -1));
+    dc.restore();
+}
+
+void WindowVideoTarget::SetOutlinedArea(const std::optional<PictureArea>& area) {
+    if (m_outlinedArea == area) return;
+    m_outlinedArea = area;
+    if (m_pWindow) m_pWindow->update();
 }
 
 void WindowVideoTarget::SetZoom(const PictureZoom& zoom) {

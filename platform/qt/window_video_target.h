@@ -1,7 +1,8 @@
 #pragma once
 // The video target of a real window: the renderer's thread hands pictures in, the window shows the
 // last one over a black background when it paints. It keeps the window's zoom, which the renderer
-// reads, and while zoomed paints a small outline of the whole picture with the part shown.
+// reads, and while zoomed paints a small outline of the whole picture with the part shown. A part
+// of the picture can be outlined over it (a region drawn or searched in).
 //
 // The client rectangle the renderer sees, and the pictures it presents, are in device pixels (the
 // pane's logical size times the screen's device pixel ratio), so a picture keeps its own resolution
@@ -19,6 +20,7 @@
 #include <chrono>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 
 #include "platform/geometry.h"
 #include "platform/messages.h"
@@ -30,6 +32,10 @@ class QWidget;
 namespace platform {
 
 class CWnd;
+
+// The colour a region searched for movement is drawn in, over the picture and on the strip of
+// what was found.
+inline constexpr QRgb kSearchedRegionColour = 0xFFE040E0;
 
 class WindowVideoTarget : public QObject, public VideoTarget {
 public:
@@ -56,6 +62,8 @@ public:
     // Where the last picture painted lies in the window, in the window's own (logical) pixels;
     // empty before the first.
     Rect ShownPictureRect() const;
+    // A part of the picture outlined over it at any zoom, or none. User-interface thread.
+    void SetOutlinedArea(const std::optional<PictureArea>& area);
 
     // What reached the window since it was made: pictures presented, pictures painted, pictures
     // replaced by the next before any paint showed them, and the present-to-paint time lately.
@@ -89,6 +97,7 @@ private:
     void NotePainted();
     void NotePresented(const Rect& dest);
     void PaintZoomOutline(QPainter& dc, const QRect& picture) const;
+    void PaintOutlinedArea(QPainter& dc, const QRect& picture) const;
 
     QPointer<CWnd> m_pWindow;          // user-interface thread only
     QPointer<QWidget> m_pTopLevel;     // the window whose minimising we watch
@@ -114,6 +123,7 @@ private:
     Rect m_rcShownDest;
     Rect m_rcShownMadeFor;
     QRect m_rcShownLogical;  // where m_shown was painted last, logical pixels
+    std::optional<PictureArea> m_outlinedArea;
 };
 
 }  // namespace platform

@@ -273,6 +273,8 @@ pid_t AppTest::Start(const std::string& language, const char* restartRect,
     // Built before the fork: the child of a threaded process should only exec.
     // The user's configuration folder is private to the test, as the language choice goes there.
     const std::string configHome = m_folder + "/config";
+    // And what it keeps for the user between runs (finished searches, say).
+    const std::string cacheHome = m_folder + "/cache";
     std::vector<char*> argv{const_cast<char*>("./Quillon")};
     for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
@@ -290,6 +292,7 @@ pid_t AppTest::Start(const std::string& language, const char* restartRect,
         // The engine's diagnostics name each picture's position, which the tests wait for.
         ::setenv("TELVANE_DEBUG_OUTPUT", "1", 1);
         ::setenv("XDG_CONFIG_HOME", configHome.c_str(), 1);
+        ::setenv("XDG_CACHE_HOME", cacheHome.c_str(), 1);
         if (restartRect) {
             ::setenv("TELVANE_WINDOW_RECT", restartRect, 1);
         } else {

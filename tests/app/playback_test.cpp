@@ -791,6 +791,82 @@ TEST_F(PlaybackTest, TheWheelZoomsIntoThePicturesOwnPixelsAndADragPans) {
     EXPECT_EQ(SanitizerReports(), "");
 }
 
+namespace {
+
+// A still textured scene with the sensor's noise, and a light block crossing its top-left quarter
+// from 8 to 12 s: the whole picture's activity and a search in that quarter both find the crossing.
+bool MakeQuarterMovementClip(const std::string& path, int seconds) {
+    const std::string length = std::to_string(seconds);
+    const std::string scene =
+        "nullsrc=s=320x240:r=25:d=" + length +
+        ",geq=lum='128+50*sin(X/5)*cos(Y/3)+30*sin((X+2*Y)/11)':cb=128:cr=128,noise=alls=8:allf=t+u[bg];"
+        "color=white:s=40x40:r=25:d=" + length + "[a];[bg][a]overlay=x='10+mod(t*40\\,100)':y=20:enable='between(t,8,12)'";
+    return fixtures::RunProgram({"ffmpeg", "-nostdin", "-y", "-v", "error", "-f", "lavfi", "-i", scene, "-f", "lavfi",
+                                 "-i", "sine=frequency=440:sample_rate=8000:duration=" + length, "-c:v", "libx264",
+                                 "-preset", "veryfast", "-bf", "0", "-g", "50", "-pix_fmt", "yuv420p", "-c:a", "aac",
+                                 "-ac", "1", "-shortest", path}) == 0;
+}
+
+// The colour a searched region and its finds are drawn in.
+bool IsRegionColour(const QColor& c) { return c.red() > 180 && c.blue() > 180 && c.green() < 120; }
+
+}  // namespace
+
+// Paused, Shift and a drag over the top-left quarter search it; the crossing found shows on the
+// strip in the region's colour, the region stays outlined, N goes to the find and Esc hides it all.
+TEST_F(PlaybackTest, AShiftDragOverThePictureSearchesThatRegionAndNGoesToWhatItFound) {
+    const std::string clip = m_media + "/quarter.mp4";
+    constexpr int kClipSeconds = 20;
+    ASSERT_TRUE(MakeQuarterMovementClip(clip, kClipSeconds));
+    StartShown({clip});
+    ASSERT_TRUE(Eventually([&] { return LastShownPositionMs() >= 300; })) << Log();
+    Keys("space");
+    ASSERT_TRUE(Eventually([&] {
+        const int64_t before = LastShownPositionMs();
+        Pause(400);  // longer than a picture's interval
+        return LastShownPositionMs() == before;
+    })) << "paused";
+    ASSERT_LT(LastShownPositionMs(), 7000);
+
+    // The picture as the pane fits it, and its top-left quarter.
+    const WindowGeometry pane = VideoPane();
+    const double scale = std::min(pane.width / 320.0, pane.height / 240.0);
+    const int width = static_cast<int>(320 * scale), height = static_cast<int>(240 * scale);
+    const int left = pane.x + (pane.width - width) / 2, top = pane.y + (pane.height - height) / 2;
+    const int right = left + width / 2, bottom = top + height / 2;
+    RunCommand("xdotool mousemove " + std::to_string(left + 1) + " " + std::to_string(top + 1) +
+               " keydown shift sleep 0.1 mousedown 1 sleep 0.1 mousemove " + std::to_string((left + right) / 2) + " " +
+               std::to_string((top + bottom) / 2) + " sleep 0.1 mousemove " + std::to_string(right) + " " +
+               std::to_string(bottom) + " sleep 0.1 mouseup 1 keyup shift");
+
+    // The strip lies along the slider's top.
+    const WindowGeometry slider = InCtrlBar(CtrlBar().seek);
+    const auto stripAt = [&](const QImage& shot, int seconds) {
+        return QColor(shot.pixel(slider.x + slider.width * seconds / kClipSeconds, slider.y - 3));
+    };
+    QImage shot;
+    EXPECT_TRUE(Eventually([&] { return IsRegionColour(stripAt(shot = Screenshot("region_found"), 10)); }, 20000))
+        << "the crossing is found";
+    EXPECT_FALSE(IsRegionColour(stripAt(shot, 4)));
+    EXPECT_FALSE(IsRegionColour(stripAt(shot, 16)));
+    const auto outlined = [&](const QImage& image) {
+        for (int y = bottom - 4; y <= bottom + 4; ++y)
+            if (IsRegionColour(QColor(image.pixel((left + right) / 2, y)))) return true;
+        return false;
+    };
+    EXPECT_TRUE(outlined(shot)) << "the region is outlined over the picture";
+
+    Keys("n");
+    EXPECT_TRUE(Eventually([&] { return std::abs(LastShownPositionMs() - 8000) <= 1000; }))
+        << "N goes to the find's start, not to " << LastShownPositionMs();
+    Keys("Escape");
+    EXPECT_TRUE(Eventually([&] {
+        const QImage hidden = Screenshot("region_hidden");
+        return !IsRegionColour(stripAt(hidden, 10)) && !outlined(hidden);
+    })) << "Esc hides the finds and the outline";
+    EXPECT_EQ(SanitizerReports(), "");
+}
+
 TEST_F(PlaybackTest, ConvertButtonStartsTheConverterBesideThePlayerWithItsLanguage) {
     fs::copy_file(fs::path(TELVANE_BINARY_DIR) / "bin" / "argv_recorder", fs::path(Folder()) / "Kadrel");
     StartShown();

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/picture_zoom.h"
 
 namespace {
@@ -100,6 +102,39 @@ TEST(PictureZoom, EnlargingTwiceOrMoreShowsThePixelsAsBlocks) {
         EXPECT_EQ(platform::ScalesToPixelBlocks(c.sourceW, c.sourceH, c.destW, c.destH), c.blocks)
             << c.sourceW << "x" << c.sourceH << " to " << c.destW << "x" << c.destH;
     }
+}
+
+// A rectangle drawn over the window's picture names the same pixels of the scene at any zoom, and
+// is outlined where it lies on the part shown.
+TEST(PictureZoom, ADrawnRectangleIsThePicturesOwnPixelsUnderIt) {
+    using platform::PictureArea;
+    const struct {
+        const char* name;
+        PictureZoom zoom;
+        double x0, y0, x1, y1;  // the drag's corners, in fractions of the part shown
+        Rect expected;          // in a 320 x 240 picture
+    } cases[] = {
+        {"whole picture, its top-left quarter", {}, 0, 0, 0.5, 0.5, {0, 0, 160, 120}},
+        {"drawn from the bottom-right corner up", {}, 1, 1, 0.5, 0.5, {160, 120, 320, 240}},
+        {"zoomed four times a quarter in: all of the part shown", {6, 0.25, 0.25}, 0, 0, 1, 1, {80, 60, 160, 120}},
+        {"zoomed twice at the far corner: its left half", {3, 0.5, 0.5}, 0, 0, 0.5, 1, {160, 120, 240, 240}},
+        {"a zoom past the edge counts where it is shown", {3, 0.9, 0.9}, 0, 0, 1, 1, {160, 120, 320, 240}},
+        {"corners beyond the picture stop at its edges", {}, -0.5, -0.2, 1.7, 0.25, {0, 0, 320, 60}},
+        {"a part of a pixel takes the whole pixel", {}, 0.001, 0.001, 0.002, 0.002, {0, 0, 1, 1}},
+        {"a click is empty", {6, 0.25, 0.25}, 0.4, 0.4, 0.4, 0.7, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const PictureArea area = platform::AreaBetween(c.zoom, c.x0, c.y0, c.x1, c.y1);
+        EXPECT_EQ(platform::AreaInPixels(area, 320, 240), c.expected);
+        if (area.IsEmpty()) continue;
+        // Outlined on the part shown exactly where it was drawn, corners beyond it at its edges.
+        const PictureArea shown = platform::AreaOnShownPart(c.zoom, area);
+        const auto at = [](double v) { return std::clamp(v, 0.0, 1.0); };
+        EXPECT_NEAR(shown.left, at(std::min(c.x0, c.x1)), 1e-9);
+        EXPECT_NEAR(shown.bottom, at(std::max(c.y0, c.y1)), 1e-9);
+    }
+    EXPECT_EQ(platform::AreaInPixels({0, 0, 1, 1}, 0, 240), Rect{}) << "a picture of no size";
 }
 
 }  // namespace
