@@ -62,7 +62,7 @@ public:
     int64_t GetDuration() const;
     int32_t GetPosition() const;
     int GetFrameRate() const;
-    int TakeSnapshot(const char* path);
+    int TakeSnapshot(const char* path, const SnapshotStamp& stamp);
     bool GetPictureSize(int& width, int& height) const;
     int StopPlay();
     bool IsOpened() const { return m_bOpened.load() != 0; }
@@ -152,7 +152,7 @@ private:
     void RefreshSnapshotCopy(const AVFrame* picture, int64_t pictureMs);
     void KeepSnapshotReference(const AVFrame* picture);
     void KeepSnapshotCopy(const AVFrame* picture);
-    void WriteZoomedSnapshot(const char* path, const SnapshotEvidence& wholeEvidence);
+    void WriteZoomedSnapshot(const char* path, const SnapshotEvidence& wholeEvidence, const SnapshotStamp& stamp);
 
     void SyncThread();
     bool SyncWithAudio();

@@ -14,6 +14,7 @@
 #include "engine/playback_speed.h"
 #include "engine/render/d3d_render.h"
 #include "engine/snapshot/snapshot_exif.h"
+#include "engine/snapshot/snapshot_stamp.h"
 #include "engine/snapshot/snapshot_writer.h"
 #include "platform/picture_zoom.h"
 #include "platform/video_target.h"
@@ -370,7 +371,7 @@ bool CPlaybackSession::GetPictureSize(int& width, int& height) const {
     return true;
 }
 
-int CPlaybackSession::TakeSnapshot(const char* path) {
+int CPlaybackSession::TakeSnapshot(const char* path, const SnapshotStamp& stamp) {
     if (!path || !*path) return 0;
     platform::CsGuard guard(m_csSnap);
     if (!m_pSnapFrame) return 0;
@@ -381,24 +382,23 @@ int CPlaybackSession::TakeSnapshot(const char* path) {
     evidence.clock = GetRecordedClock();
     evidence.positionMs = m_nSnapPictureMs;
     evidence.sourceFile = m_strFilePath;
-    if (!WriteSnapshotJpeg(m_pSnapFrame, m_pSnapFrame->width, m_pSnapFrame->height, path,
-                           MakeSnapshotExifSegment(evidence)))
-        return 0;
-    WriteZoomedSnapshot(path, evidence);
+    if (!WriteStampedSnapshot(m_pSnapFrame, path, evidence, stamp)) return 0;
+    WriteZoomedSnapshot(path, evidence, stamp);
     return 1;
 }
 
 // The snapshot stays the whole picture, as evidence needs; while the window zooms, the part it
-// shows goes beside it at the picture's own resolution, naming that part. Under m_csSnap.
-void CPlaybackSession::WriteZoomedSnapshot(const char* path, const SnapshotEvidence& wholeEvidence) {
+// shows goes beside it at the picture's own resolution, naming that part, and stamped as the whole
+// is. Under m_csSnap.
+void CPlaybackSession::WriteZoomedSnapshot(const char* path, const SnapshotEvidence& wholeEvidence,
+                                           const SnapshotStamp& stamp) {
     const platform::PictureZoom zoom = platform::GetVideoTargetZoom(m_hVideoWnd).zoom;
     if (zoom.IsWhole()) return;
     SnapshotEvidence evidence = wholeEvidence;
     evidence.pictureWidth = m_pSnapFrame->width;
     evidence.pictureHeight = m_pSnapFrame->height;
     evidence.part = platform::ZoomSourceRect(zoom, evidence.pictureWidth, evidence.pictureHeight);
-    WriteSnapshotPartJpeg(m_pSnapFrame, evidence.part, ZoomedSnapshotPath(path).c_str(),
-                          MakeSnapshotExifSegment(evidence));
+    WriteStampedSnapshot(m_pSnapFrame, ZoomedSnapshotPath(path).c_str(), evidence, stamp);
 }
 
 // The clock at position 0 is known at opening; its jumps back as the walk finds them.

@@ -12,6 +12,7 @@
 
 #include "engine/record/activity_finder.h"
 #include "engine/recorded_clock.h"
+#include "engine/snapshot/snapshot_stamp.h"
 #include "platform/messages.h"
 
 class CPlaybackSession;
@@ -57,8 +58,9 @@ public:
     int GetFrameRate() const;     // pictures per second, 0 when not known
     // Writes the last presented picture as a JPEG file, playing or paused; 1 or 0 (no file is left
     // behind on 0). While the video window zooms into the picture, the part it shows is written
-    // beside it too (ZoomedSnapshotPath), at the picture's resolution.
-    int TakeSnapshot(const char* path);
+    // beside it too (ZoomedSnapshotPath), at the picture's resolution. A stamp that asks for the
+    // clock draws the picture's recorded time into both (snapshot_stamp.h); 0 when it cannot.
+    int TakeSnapshot(const char* path, const SnapshotStamp& stamp = {});
     // The size in its own pixels of the last presented picture, which a rectangle drawn over it
     // is measured in; false before the first.
     bool GetPictureSize(int& width, int& height) const;

@@ -22,7 +22,9 @@ int CPlayerCore::SeekTo(int64_t targetMs) { return m_session->SeekTo(targetMs); 
 int64_t CPlayerCore::GetDuration() const { return m_session->GetDuration(); }
 int32_t CPlayerCore::GetPosition() const { return m_session->GetPosition(); }
 int CPlayerCore::GetFrameRate() const { return m_session->GetFrameRate(); }
-int CPlayerCore::TakeSnapshot(const char* path) { return m_session->TakeSnapshot(path); }
+int CPlayerCore::TakeSnapshot(const char* path, const SnapshotStamp& stamp) {
+    return m_session->TakeSnapshot(path, stamp);
+}
 bool CPlayerCore::GetPictureSize(int& width, int& height) const { return m_session->GetPictureSize(width, height); }
 int CPlayerCore::StopPlay() { return m_session->StopPlay(); }
 bool CPlayerCore::IsOpened() const { return m_session->IsOpened(); }

@@ -270,6 +270,12 @@ std::string FormatClockAt(const RecordedClock& clock, int64_t positionMs, ClockZ
     return text;
 }
 
+std::string FormatShownClockAt(const RecordedClock& clock, int64_t positionMs, ClockZone zone) {
+    const std::string text = FormatClockAt(clock, positionMs, zone);
+    if (text.empty() || zone != ClockZone::Utc || clock.kind != ClockKind::DateTime) return text;
+    return text + " UTC";
+}
+
 std::string FormatUtcOffset(int offsetMinutes) {
     if (offsetMinutes == 0) return "Z";
     const int minutes = std::abs(offsetMinutes);

@@ -58,6 +58,8 @@ bool ClockPartsAt(const RecordedClock& clock, int64_t positionMs, ClockZone zone
 
 // "2025-12-10 10:00:05" or "10:00:05" (with ".123" when withMs); empty when the clock is unknown.
 std::string FormatClockAt(const RecordedClock& clock, int64_t positionMs, ClockZone zone, bool withMs = false);
+// As the window shows it: FormatClockAt, with " UTC" after a date shown in UTC.
+std::string FormatShownClockAt(const RecordedClock& clock, int64_t positionMs, ClockZone zone);
 // ISO 8601: "2025-12-10T10:00:05.123+01:00" ("Z" in UTC); a time of day alone is "10:00:05.123".
 // Empty when the clock is unknown.
 std::string FormatClockIso8601(const RecordedClock& clock, int64_t positionMs, ClockZone zone);

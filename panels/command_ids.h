@@ -40,6 +40,9 @@ constexpr platform::UINT ID_TOGGLE_FULL_SCREEN = 33;
 constexpr platform::UINT ID_SNAPSHOT = 34;
 // A key only: a snapshot of every tile of the camera grid.
 constexpr platform::UINT ID_SNAPSHOT_TILES = 35;
+// Keys only: as the two above, with the recorded time drawn into each picture.
+constexpr platform::UINT ID_SNAPSHOT_CLOCK = 36;
+constexpr platform::UINT ID_SNAPSHOT_TILES_CLOCK = 37;
 
 // Video pane.
 constexpr platform::UINT ID_PLAY_DROPPED_FILE = 49;

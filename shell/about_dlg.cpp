@@ -17,7 +17,7 @@ namespace {
 constexpr int kKeyRowHeight = 16;
 constexpr int kKeyColumnWidth = 80;
 constexpr int kDescriptionColumnWidth = 130;
-constexpr int kDescriptionPadding = 8;
+constexpr int kColumnPadding = 8;
 // Level with the version line.
 constexpr int kKeyListTopUnits = 34;
 constexpr int kTextLeftUnits = 16;
@@ -69,11 +69,12 @@ void CAboutDlg::AddIcon() {
     m_pIcon->show();
 }
 
-// Wide enough for the longest description in the language shown, and never narrower than before.
-int CAboutDlg::DescriptionColumnWidth(const std::vector<KeyText>& keys) const {
-    int widest = kDescriptionColumnWidth;
+// Wide enough for the longest key name or description in the language shown ("Strg+Umschalt+S"),
+// and never narrower than before.
+int CAboutDlg::ColumnWidth(const std::vector<KeyText>& keys, QString KeyText::*text, int narrowest) const {
+    int widest = narrowest;
     for (const KeyText& key : keys) {
-        widest = std::max(widest, fontMetrics().horizontalAdvance(key.description) * 11 / 10 + kDescriptionPadding);
+        widest = std::max(widest, fontMetrics().horizontalAdvance(key.*text) * 11 / 10 + kColumnPadding);
     }
     return widest;
 }
@@ -87,9 +88,10 @@ void CAboutDlg::AddKeyList() {
     int top = listTop;
     const LanguageStore& store = LanguageStore::Global();
     const std::vector<KeyText> keys = LoadKeyTexts(store.Folder(), store.CurrentLanguage());
-    const int descriptionWidth = DescriptionColumnWidth(keys);
+    const int keyWidth = ColumnWidth(keys, &KeyText::keyName, kKeyColumnWidth);
+    const int descriptionWidth = ColumnWidth(keys, &KeyText::description, kDescriptionColumnWidth);
     for (const KeyText& key : keys) {
-        const Rect keyRect{left, top, left + kKeyColumnWidth, top + kKeyRowHeight};
+        const Rect keyRect{left, top, left + keyWidth, top + kKeyRowHeight};
         const Rect textRect{keyRect.right, top, keyRect.right + descriptionWidth, top + kKeyRowHeight};
         const std::pair<const QString*, Rect> cells[] = {{&key.keyName, keyRect}, {&key.description, textRect}};
         for (const auto& [text, rect] : cells) {
@@ -99,7 +101,7 @@ void CAboutDlg::AddKeyList() {
         }
         top += kKeyRowHeight;
     }
-    const int wider = kKeyColumnWidth + descriptionWidth + listTop / 2;
+    const int wider = keyWidth + descriptionWidth + listTop / 2;
     const int taller = std::max(0, top + listTop / 2 - box.Height());
     // Grown about its middle, so the box stays centred where it was placed.
     MoveWindow(box.left - wider / 2, box.top - taller / 2, box.Width() + wider, box.Height() + taller);

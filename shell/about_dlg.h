@@ -32,7 +32,7 @@ private:
     // One row per key in a column right of the template's controls, which the box grows to make
     // room for.
     void AddKeyList();
-    int DescriptionColumnWidth(const std::vector<KeyText>& keys) const;
+    int ColumnWidth(const std::vector<KeyText>& keys, QString KeyText::*text, int narrowest) const;
     void AddIcon();
 
     CButtonUI m_btnOK;

@@ -48,8 +48,5 @@ bool SetShownClockZone(ClockZone zone) {
 }
 
 QString ShownClockText(const RecordedClock& clock, int64_t positionMs) {
-    const ClockZone zone = ShownClockZone();
-    const QString text = QString::fromStdString(FormatClockAt(clock, positionMs, zone));
-    if (text.isEmpty() || zone != ClockZone::Utc || clock.kind != ClockKind::DateTime) return text;
-    return text + QStringLiteral(" UTC");
+    return QString::fromStdString(FormatShownClockAt(clock, positionMs, ShownClockZone()));
 }

@@ -266,10 +266,10 @@ bool CGridController::PictureSize(int index, int& width, int& height) const {
     return !tile.camera.Ended() && tile.camera.Session()->GetPictureSize(width, height);
 }
 
-bool CGridController::TakeSnapshot(int index, const char* path) {
+bool CGridController::TakeSnapshot(int index, const char* path, const SnapshotStamp& stamp) {
     if (index < 0 || index >= TileCount() || !m_pPane->TileHasFootage(index)) return false;
     Tile& tile = *m_tiles[static_cast<size_t>(index)];
-    return !tile.camera.Ended() && tile.camera.Session()->TakeSnapshot(path);
+    return !tile.camera.Ended() && tile.camera.Session()->TakeSnapshot(path, stamp);
 }
 
 void CGridController::OnTileSelected(int index) {

@@ -92,7 +92,7 @@ public:
     // The clock at the grid's position 0; unknown when no file has one.
     RecordedClock StartClock() const { return m_line.start; }
     // The picture tile `index` shows now as a JPEG at path; false for a tile without footage.
-    bool TakeSnapshot(int index, const char* path) override;
+    bool TakeSnapshot(int index, const char* path, const SnapshotStamp& stamp) override;
     bool PictureSize(int index, int& width, int& height) const override;
     // The largest distance between two tiles with footage, ms, at the last look; for diagnostics.
     int64_t LastSkewMs() const { return m_figures.LastSkewMs(); }

@@ -15,7 +15,9 @@ namespace {
 constexpr int kSeekStepMs = 10000;
 constexpr Qt::KeyboardModifiers kNone = Qt::NoModifier;
 constexpr Qt::KeyboardModifiers kCtrl = Qt::ControlModifier;
-// Shift is left out: on many layouts [ and ] need it, and an upper-case letter means the same.
+constexpr Qt::KeyboardModifiers kShift = Qt::ShiftModifier;
+// Shift is left out unless an entry names it: on many layouts [ and ] need it, and an upper-case
+// letter means the same.
 constexpr Qt::KeyboardModifiers kCompared = Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
 
 constexpr KeyShortcut kShortcuts[] = {
@@ -52,19 +54,29 @@ constexpr KeyShortcut kShortcuts[] = {
     {Qt::Key_BraceRight, kNone, KeyAction::Command, ID_REVIEW_FASTER, false, "Shift+]", "Review key frames: faster, up to 64 times"},
     {Qt::Key_Left, kNone, KeyAction::Command, ID_FRAME_BACK, true, "Left", "Previous frame"},
     {0, kNone, KeyAction::VideoPaneOwn, 0, false, "Shift+Drag", "Search for movement in the drawn region"},
+    {Qt::Key_S, kShift, KeyAction::Command, ID_SNAPSHOT_CLOCK, false, "Shift+S", "Snapshot with the recorded time in the picture"},
+    {Qt::Key_S, kCtrl | kShift, KeyAction::Command, ID_SNAPSHOT_TILES_CLOCK, false, "Ctrl+Shift+S",
+     "Snapshot of every camera with the recorded time in the picture"},
 };
+
+// An entry that names Shift is matched with it, before the entries that leave Shift out.
+const KeyShortcut* MatchingShortcut(int key, Qt::KeyboardModifiers modifiers) {
+    for (const Qt::KeyboardModifiers compared : {kCompared | kShift, kCompared}) {
+        for (const KeyShortcut& shortcut : kShortcuts) {
+            if (shortcut.key == key && (modifiers & compared) == shortcut.modifiers) return &shortcut;
+        }
+    }
+    return nullptr;
+}
 
 }  // namespace
 
 std::span<const KeyShortcut> KeyShortcuts() { return kShortcuts; }
 
 const KeyShortcut* FindKeyShortcut(int key, Qt::KeyboardModifiers modifiers, bool autoRepeat) {
-    for (const KeyShortcut& shortcut : kShortcuts) {
-        if (shortcut.key != key || (modifiers & kCompared) != shortcut.modifiers) continue;
-        if (shortcut.action == KeyAction::VideoPaneOwn || (autoRepeat && !shortcut.repeats)) return nullptr;
-        return &shortcut;
-    }
-    return nullptr;
+    const KeyShortcut* shortcut = MatchingShortcut(key, modifiers);
+    if (!shortcut || shortcut->action == KeyAction::VideoPaneOwn || (autoRepeat && !shortcut->repeats)) return nullptr;
+    return shortcut;
 }
 
 CKeyShortcuts::CKeyShortcuts(CMainDlg& panel) : m_panel(panel) { qApp->installEventFilter(this); }

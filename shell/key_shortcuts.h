@@ -32,7 +32,7 @@ enum class KeyAction {
 
 struct KeyShortcut {
     int key;                           // a Qt::Key
-    Qt::KeyboardModifiers modifiers;   // Ctrl, Alt and Meta must match; Shift and keypad are ignored
+    Qt::KeyboardModifiers modifiers;   // Ctrl, Alt and Meta must match; Shift where named; keypad is ignored
     KeyAction action;
     int argument;
     bool repeats;                      // whether a held key acts again on every repeat

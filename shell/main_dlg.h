@@ -177,7 +177,8 @@ protected:
     void OnPlaylistPlay();
     void OnToggleFullScreen();
     void OnSnapshot();
-    void TakeSnapshots(bool everyCamera);
+    void OnSnapshotWithClock();
+    void TakeSnapshots(bool everyCamera, bool withClock);
     void OnPlayDroppedFile();
     // The video pane's, or the grid's selected tile's, whole picture again.
     void OnZoomWhole();

@@ -18,6 +18,7 @@
 #include "language/language_store.h"
 #include "panels/pane_texts.h"
 #include "shell/activity_strip.h"
+#include "shell/clock_zone_setting.h"
 #include "shell/main_dlg.h"
 #include "shell/scrub_follower.h"
 #include "shell/main_dlg_rules.h"
@@ -97,6 +98,7 @@ BOOL CMainDlg::PreTranslateMessage(Message& message) {
             {ID_PLAY_CAMERA_RUN, &CMainDlg::PlayCameraRun},
             {ID_TOGGLE_FULL_SCREEN, &CMainDlg::OnToggleFullScreen},
             {ID_SNAPSHOT, &CMainDlg::OnSnapshot},
+            {ID_SNAPSHOT_CLOCK, &CMainDlg::OnSnapshotWithClock},
             {ID_PLAY_DROPPED_FILE, &CMainDlg::OnPlayDroppedFile},
             {ID_ZOOM_WHOLE, &CMainDlg::OnZoomWhole},
             {ID_REGION_DRAWN, &CMainDlg::OnRegionDrawn},
@@ -294,16 +296,20 @@ QString CMainDlg::SnapshotFolder() {
     return QString();
 }
 
-void CMainDlg::OnSnapshot() { TakeSnapshots(false); }
+void CMainDlg::OnSnapshot() { TakeSnapshots(false, false); }
+
+void CMainDlg::OnSnapshotWithClock() { TakeSnapshots(false, true); }
 
 // Paused or playing, the picture shown is taken: the selected camera's, or every camera's. A second
 // one in the same second and folder gets a name of its own. The status bar names the last file
-// saved for a moment. A refused snapshot (no picture, unwritable folder) leaves no file.
-void CMainDlg::TakeSnapshots(bool everyCamera) {
+// saved for a moment. A refused snapshot (no picture, unwritable folder) leaves no file. With the
+// clock, each picture carries the time the window shows for it, in the zone it shows.
+void CMainDlg::TakeSnapshots(bool everyCamera, bool withClock) {
     CPlaybackView& shown = ShownPlayback();
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     if (!shown.IsOpened() || !::localtime_r(&now, &local)) return;
+    const SnapshotStamp stamp{withClock, ShownClockZone()};
     QString saved;
     for (int camera = 0; camera < shown.CameraCount(); ++camera) {
         if (!everyCamera && camera != shown.SelectedCamera()) continue;
@@ -312,7 +318,7 @@ void CMainDlg::TakeSnapshots(bool everyCamera) {
         const QString path = main_panel::FreeSnapshotPath(folder, local, [](const QString& candidate) {
             return QFileInfo::exists(candidate);
         });
-        if (shown.TakeSnapshot(camera, QFile::encodeName(path).constData())) saved = path;
+        if (shown.TakeSnapshot(camera, QFile::encodeName(path).constData(), stamp)) saved = path;
     }
     if (!saved.isEmpty()) m_wndStatus.ShowNotice(PaneText(main_panel::kSnapshotSavedText) + QStringLiteral(": ") + saved);
 }

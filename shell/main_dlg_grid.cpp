@@ -128,8 +128,8 @@ int NextSpeedFor(WParam id, int speed) {
 }  // namespace
 
 bool CMainDlg::OnGridCommand(WParam id) {
-    if (id == ID_SNAPSHOT_TILES) {
-        TakeSnapshots(true);
+    if (id == ID_SNAPSHOT_TILES || id == ID_SNAPSHOT_TILES_CLOCK) {
+        TakeSnapshots(true, id == ID_SNAPSHOT_TILES_CLOCK);
         return true;
     }
     if (!IsGridShown()) return false;

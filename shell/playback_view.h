@@ -16,6 +16,7 @@
 
 #include "engine/record/activity_finder.h"
 #include "engine/recorded_clock.h"
+#include "engine/snapshot/snapshot_stamp.h"
 
 // A file the view plays, and where it lies on the view's line.
 struct LineFile {
@@ -62,8 +63,9 @@ public:
     virtual QString FileOfCamera(int camera) const = 0;
     // Where the camera's snapshots go; empty when nowhere.
     virtual QString SnapshotFolder(int camera) const = 0;
-    // The picture the camera shows now, as a JPEG at path; false when it shows none.
-    virtual bool TakeSnapshot(int camera, const char* path) = 0;
+    // The picture the camera shows now, as a JPEG at path, stamped as asked; false when it shows
+    // none or the stamp cannot be drawn.
+    virtual bool TakeSnapshot(int camera, const char* path, const SnapshotStamp& stamp) = 0;
     // The size of the picture the camera shows now, in its own pixels; false when it shows none.
     virtual bool PictureSize(int camera, int& width, int& height) const = 0;
 };

@@ -74,7 +74,7 @@ bool CSessionView::PictureSize(int camera, int& width, int& height) const {
     return camera == 0 && session && session->GetPictureSize(width, height);
 }
 
-bool CSessionView::TakeSnapshot(int camera, const char* path) {
+bool CSessionView::TakeSnapshot(int camera, const char* path, const SnapshotStamp& stamp) {
     CPlayerCore* session = Opened();
-    return camera == 0 && session && session->TakeSnapshot(path);
+    return camera == 0 && session && session->TakeSnapshot(path, stamp);
 }

@@ -41,7 +41,7 @@ public:
     int SelectedCamera() const override { return 0; }
     QString FileOfCamera(int camera) const override;
     QString SnapshotFolder(int camera) const override;
-    bool TakeSnapshot(int camera, const char* path) override;
+    bool TakeSnapshot(int camera, const char* path, const SnapshotStamp& stamp) override;
     bool PictureSize(int camera, int& width, int& height) const override;
 
 private:

@@ -268,15 +268,14 @@ int WriteSnapshotJpeg(const AVFrame* picture, int width, int height, const char*
     return WriteFileReplacing(path, withSegment.data(), withSegment.size()) ? 1 : 0;
 }
 
-int WriteSnapshotPartJpeg(const AVFrame* picture, const platform::Rect& part, const char* path,
-                          const std::vector<uint8_t>& segment) {
+av_handles::FramePtr CropSnapshotPicture(const AVFrame* picture, const platform::Rect& part) {
     if (picture == nullptr || part.IsEmpty() || part.left < 0 || part.top < 0 || part.right > picture->width ||
         part.bottom > picture->height) {
-        return 0;
+        return nullptr;
     }
-    const av_handles::FramePtr cropped(av_frame_clone(picture));
+    av_handles::FramePtr cropped(av_frame_clone(picture));
     if (!cropped) {
-        return 0;
+        return nullptr;
     }
     if (cropped->format == AV_PIX_FMT_NONE) {
         cropped->format = AV_PIX_FMT_YUV420P;
@@ -287,6 +286,15 @@ int WriteSnapshotPartJpeg(const AVFrame* picture, const platform::Rect& part, co
     cropped->crop_bottom = static_cast<size_t>(picture->height - part.bottom);
     // Unaligned: the part starts at its own pixel, not at one the vector code would prefer.
     if (av_frame_apply_cropping(cropped.get(), AV_FRAME_CROP_UNALIGNED) < 0) {
+        return nullptr;
+    }
+    return cropped;
+}
+
+int WriteSnapshotPartJpeg(const AVFrame* picture, const platform::Rect& part, const char* path,
+                          const std::vector<uint8_t>& segment) {
+    const av_handles::FramePtr cropped = CropSnapshotPicture(picture, part);
+    if (!cropped) {
         return 0;
     }
     return WriteSnapshotJpeg(cropped.get(), cropped->width, cropped->height, path, segment);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/av_handles.h"
 #include "platform/geometry.h"
 
 struct AVFrame;
@@ -34,7 +35,10 @@ int WriteSnapshotJpeg(const AVFrame* picture, int width, int height, const char*
 int WriteSnapshotJpeg(const AVFrame* picture, int width, int height, const char* path,
                       const std::vector<uint8_t>& segment);
 
-// As above, for the rectangle `part` of the picture (in its pixels) at the picture's own
+// The rectangle `part` of the picture (in its pixels) as a picture of its own, sharing the
+// picture's buffers; null when the part does not lie inside the picture.
+av_handles::FramePtr CropSnapshotPicture(const AVFrame* picture, const platform::Rect& part);
+// As WriteSnapshotJpeg, for the rectangle `part` of the picture (in its pixels) at its own
 // resolution: the snapshot of a zoomed view. 0 when the part does not lie inside the picture.
 int WriteSnapshotPartJpeg(const AVFrame* picture, const platform::Rect& part, const char* path,
                           const std::vector<uint8_t>& segment);

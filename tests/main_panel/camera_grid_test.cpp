@@ -123,9 +123,10 @@ TEST_F(CameraGrid, the_review_tools_work_on_the_grids_line) {
                                               QFileInfo(files[1]).absoluteFilePath().toStdString()}));
 
     panel.Command(ID_SNAPSHOT_TILES);
+    panel.Command(ID_SNAPSHOT_TILES_CLOCK);
     size_t snapshots = 0;
     for (const auto& entry : std::filesystem::directory_iterator(m_dir.Path())) snapshots += entry.path().extension() == ".jpg";
-    EXPECT_EQ(snapshots, 2u) << "one for each camera";
+    EXPECT_EQ(snapshots, 4u) << "one for each camera, plain and with the time";
 }
 
 }  // namespace

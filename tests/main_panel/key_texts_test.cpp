@@ -52,6 +52,7 @@ TEST(KeyTexts, EveryShippedLanguageDescribesEveryKeyInItsOwnWords) {
     };
     EXPECT_EQ(described(0x407, "U"), "Aufnahmezeit in UTC");
     EXPECT_EQ(described(0x407, "Strg+S"), "Schnappschuss jeder Kamera");
+    EXPECT_EQ(described(0x407, "Umschalt+S"), "Standbild mit der Aufnahmezeit im Bild");
     EXPECT_EQ(described(0x804, "Ctrl+E"), QString::fromUtf8("导出标记的片段"));
 }
 

@@ -320,18 +320,22 @@ TEST_F(PanelTest, AnEndOfFileFromAReplacedSessionDoesNotEndTheOneThatReplacedIt)
     EXPECT_EQ(panel.m_pPlayer, nullptr);
 }
 
+// The snapshot with the time in the picture goes the same way.
 TEST_F(PanelTest, SnapshotOfADroppedFileGoesToItsFolderUnderTheTimeOfDay) {
     TestPanel panel;
     panel.Drop(m_clip);
     ASSERT_TRUE(WaitUntilPlaying(panel));
-    const std::time_t before = std::time(nullptr);
-    panel.Command(ID_SNAPSHOT);
-    const std::time_t after = std::time(nullptr);
-    const std::vector<std::string> jpegs = JpegsIn(m_folder);
-    ASSERT_EQ(jpegs.size(), 1u);
-    EXPECT_TRUE(NamesBetween(before, after).count(jpegs[0])) << jpegs[0];
-    const QImage picture(m_folder + Q(jpegs[0]));
-    EXPECT_EQ(picture.size(), QSize(160, 120));
+    for (const platform::WParam command : {ID_SNAPSHOT, ID_SNAPSHOT_CLOCK}) {
+        for (const std::string& jpeg : JpegsIn(m_folder)) std::filesystem::remove(m_folder.toStdString() + jpeg);
+        const std::time_t before = std::time(nullptr);
+        panel.Command(command);
+        const std::time_t after = std::time(nullptr);
+        const std::vector<std::string> jpegs = JpegsIn(m_folder);
+        ASSERT_EQ(jpegs.size(), 1u) << command;
+        EXPECT_TRUE(NamesBetween(before, after).count(jpegs[0])) << jpegs[0];
+        const QImage picture(m_folder + Q(jpegs[0]));
+        EXPECT_EQ(picture.size(), QSize(160, 120));
+    }
 }
 
 TEST_F(PanelTest, SnapshotOfAFileFromTheOpenButtonGoesToThatFilesFolder) {

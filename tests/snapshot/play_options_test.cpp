@@ -99,6 +99,7 @@ TEST(PlayOptions, bad_command_lines_are_refused_with_a_reason) {
         "--at 1:speed=5 f.mp4",      // speed code out of range
         "--at 1:seek=abc f.mp4",     // seek target not a number
         "--at 1:snapshot= f.mp4",    // snapshot without a path
+        "--at 1:clock-snapshot= f.mp4",
         "--speed 9 f.mp4",           // neither a code nor a review factor
         "--speed -4 f.mp4",
         "--speed 128 f.mp4",

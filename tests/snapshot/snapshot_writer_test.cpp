@@ -21,6 +21,7 @@ extern "C" {
 #include <vector>
 
 #include "engine/snapshot/snapshot_exif.h"
+#include "engine/snapshot/snapshot_stamp.h"
 #include "engine/snapshot/snapshot_writer.h"
 
 namespace {
@@ -302,6 +303,55 @@ TEST_F(SnapshotWriterTest, a_zoomed_part_is_written_in_the_pictures_own_pixels_b
     evidence.pictureHeight = 1080;
     EXPECT_EQ(DescribeSnapshotSource(evidence),
               "cam1.rec at 00:01:05.250 (/nvr/cam1.rec), zoomed part x=480 y=270 w=480 h=270 of 1920x1080");
+}
+
+// The time goes into the zoomed part's own lower-left corner, sized to the part: a part that leaves
+// out the picture's lower-left corner still carries it, and its top rows stay as they were.
+TEST_F(SnapshotWriterTest, a_stamped_zoomed_part_carries_the_time_in_its_own_corner) {
+    FramePtr picture = MakeBlockPicture(AV_PIX_FMT_YUV420P);
+    SnapshotEvidence evidence;
+    evidence.positionMs = 65'250;
+    evidence.part = platform::Rect{kBlockSize, 0, kPictureWidth, kPictureHeight - kBlockSize / 2};
+    evidence.pictureWidth = kPictureWidth;
+    evidence.pictureHeight = kPictureHeight;
+    const fs::path plainPath = folder / "plain_zoom.jpg";
+    const fs::path stampedPath = folder / "stamped_zoom.jpg";
+    ASSERT_EQ(WriteStampedSnapshot(picture.get(), plainPath.c_str(), evidence, SnapshotStamp{}), 1);
+    ASSERT_EQ(WriteStampedSnapshot(picture.get(), stampedPath.c_str(), evidence, SnapshotStamp{true, ClockZone::Utc}), 1);
+    const DecodedJpeg plain = DecodeJpegFile(plainPath);
+    const DecodedJpeg stamped = DecodeJpegFile(stampedPath);
+    ASSERT_EQ(stamped.width, evidence.part.right - evidence.part.left);
+    ASSERT_EQ(stamped.height, evidence.part.bottom - evidence.part.top);
+    ASSERT_EQ(plain.width, stamped.width);
+    int changedInCorner = 0;
+    for (int y = stamped.height / 2; y < stamped.height; ++y) {
+        for (int x = 0; x < stamped.width / 2; ++x) {
+            const Rgb before = plain.At(x, y), after = stamped.At(x, y);
+            changedInCorner += std::abs(after.r - before.r) + std::abs(after.g - before.g) + std::abs(after.b - before.b) > 96;
+        }
+    }
+    EXPECT_GE(changedInCorner, stamped.width * stamped.height / 16);
+    for (int y = 0; y < kBlockSize / 4; ++y) {
+        for (int x = 0; x < stamped.width; ++x) {
+            ASSERT_TRUE(NearColour(stamped.At(x, y), plain.At(x, y))) << x << ", " << y;
+        }
+    }
+}
+
+TEST(SnapshotClockText, is_the_time_the_window_shows_or_else_the_offset_from_the_start) {
+    const struct {
+        RecordedClock clock;
+        int64_t positionMs;
+        const char* expected;
+    } cases[] = {
+        {RecordedClock(ClockKind::DateTime, 1'765'360'805'250), 1'000, "2025-12-10 10:00:06 UTC"},
+        {RecordedClock(ClockKind::TimeOfDay, 36'005'000), 0, "10:00:05"},  // no zone to name
+        {RecordedClock(), 65'250, "+0:01:05"},
+        {RecordedClock(), 3'723'999, "+1:02:03"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(SnapshotClockText(c.clock, c.positionMs, ClockZone::Utc), c.expected);
+    }
 }
 
 TEST_F(SnapshotWriterTest, existing_file_is_replaced) {

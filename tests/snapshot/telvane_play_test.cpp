@@ -4,16 +4,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <libexif/exif-data.h>
+#include <turbojpeg.h>
 
 #include "tests/support/container_fixtures.h"
 #include "tests/support/fixtures.h"
@@ -340,5 +343,96 @@ TEST_F(TelvanePlayTest, a_file_without_sound_plays_at_the_speed_chosen) {
         std::map<std::string, std::string> report = ReadReport(log);
         EXPECT_EQ(report["ended_by"], c.endedBy);
         EXPECT_LE(Figure(report, "final_position_ms"), c.mostPositionMs);
+    }
+}
+
+namespace {
+
+struct GrayPicture {
+    int width = 0;
+    int height = 0;
+    std::vector<unsigned char> pixels;
+
+    int At(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+};
+
+// Empty when the file is no JPEG.
+GrayPicture DecodeGray(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<unsigned char> jpeg{std::istreambuf_iterator<char>(in), {}};
+    GrayPicture picture;
+    std::unique_ptr<void, int (*)(tjhandle)> decoder(tjInitDecompress(), tjDestroy);
+    int subsampling = 0, colours = 0;
+    if (!decoder || jpeg.empty() ||
+        tjDecompressHeader3(decoder.get(), jpeg.data(), jpeg.size(), &picture.width, &picture.height, &subsampling,
+                            &colours) != 0) {
+        return {};
+    }
+    picture.pixels.resize(static_cast<size_t>(picture.width) * picture.height);
+    if (tjDecompress2(decoder.get(), jpeg.data(), jpeg.size(), picture.pixels.data(), picture.width, 0,
+                      picture.height, TJPF_GRAY, 0) != 0) {
+        return {};
+    }
+    return picture;
+}
+
+}  // namespace
+
+// The time drawn on the paused picture changes its lower-left corner (the dark box with the text)
+// and nothing else: the plain and the stamped snapshot of the same picture differ there in
+// many pixels, elsewhere by no more than the JPEG's rounding, and carry the same EXIF. A
+// file without a recorded clock gets its offset from the start there: a stamp all the same.
+TEST_F(TelvanePlayTest, a_clock_snapshot_differs_from_the_plain_one_in_its_lower_left_corner_only) {
+    fixtures::ClipOptions options;
+    options.width = 640;
+    options.height = 360;
+    options.seconds = 1.2;
+    options.audioEncoder = "";
+    const std::string clip = fixtures::MakeClip(dir, "wide", options);
+    ASSERT_FALSE(clip.empty());
+    const std::string recording = ClockedRecording(clip);
+    ASSERT_FALSE(recording.empty());
+    constexpr int kCornerChange = 32;       // grey levels: the box darkens by 70 %
+    constexpr int kLeastChangedPixels = 800;  // the offset's box, the smaller, changes about 1,900
+    constexpr int kJpegRounding = 12;
+    for (const std::string& file : {recording, clip}) {
+        SCOPED_TRACE(file);
+        const std::string plain = file + "_plain.jpg";
+        const std::string stamped = file + "_stamped.jpg";
+        const std::string log = dir.File("stamp.log");
+        ASSERT_EQ(fixtures::RunProgram({PlayerPath(), "--at", "300:pause", "--at", "500:snapshot=" + plain, "--at",
+                                        "500:clock-snapshot=" + stamped, "--at", "600:play", file},
+                                       log),
+                  0)
+            << ReadText(log);
+        const GrayPicture before = DecodeGray(plain);
+        const GrayPicture after = DecodeGray(stamped);
+        ASSERT_EQ(before.width, options.width);
+        ASSERT_EQ(before.height, options.height);
+        ASSERT_EQ(after.width, before.width);
+        ASSERT_EQ(after.height, before.height);
+        int changedInCorner = 0;
+        int mostChangeElsewhere = 0;
+        for (int y = 0; y < before.height; ++y) {
+            for (int x = 0; x < before.width; ++x) {
+                const int change = std::abs(after.At(x, y) - before.At(x, y));
+                if (x < before.width / 2 && y >= before.height * 3 / 4) {
+                    changedInCorner += change >= kCornerChange;
+                } else {
+                    mostChangeElsewhere = std::max(mostChangeElsewhere, change);
+                }
+            }
+        }
+        EXPECT_GE(changedInCorner, kLeastChangedPixels);
+        EXPECT_LE(mostChangeElsewhere, kJpegRounding);
+        using ExifPtr = std::unique_ptr<ExifData, void (*)(ExifData*)>;
+        const ExifPtr plainExif(exif_data_new_from_file(plain.c_str()), exif_data_unref);
+        const ExifPtr stampedExif(exif_data_new_from_file(stamped.c_str()), exif_data_unref);
+        ASSERT_TRUE(plainExif && stampedExif);
+        for (const ExifTag tag : {EXIF_TAG_DATE_TIME_ORIGINAL, EXIF_TAG_SUB_SEC_TIME_ORIGINAL}) {
+            EXPECT_EQ(ExifText(stampedExif.get(), EXIF_IFD_EXIF, tag), ExifText(plainExif.get(), EXIF_IFD_EXIF, tag));
+        }
+        EXPECT_EQ(ExifText(stampedExif.get(), EXIF_IFD_0, EXIF_TAG_IMAGE_DESCRIPTION),
+                  ExifText(plainExif.get(), EXIF_IFD_0, EXIF_TAG_IMAGE_DESCRIPTION));
     }
 }

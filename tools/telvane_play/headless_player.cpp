@@ -153,9 +153,11 @@ bool HeadlessPlayer::Perform(const PlayAction& action) {
         case PlayActionKind::Seek:
             Seek(action.value);
             return true;
-        case PlayActionKind::Snapshot:
-            Log("snapshot %s -> %d", action.path.c_str(), m_core->TakeSnapshot(action.path.c_str()));
+        case PlayActionKind::Snapshot: {
+            const SnapshotStamp stamp{action.clockInPicture, ClockZone::Local};
+            Log("snapshot %s -> %d", action.path.c_str(), m_core->TakeSnapshot(action.path.c_str(), stamp));
             return true;
+        }
         case PlayActionKind::Stop:
             Log("stop");
             return false;

@@ -39,7 +39,8 @@ std::optional<int> ParseSpeedCode(const std::string& text) {
     return code;
 }
 
-// "pause", "play", "step", "back", "stop", "speed=N", "seek=MS" or "snapshot=PATH".
+// "pause", "play", "step", "back", "stop", "speed=N", "seek=MS", "snapshot=PATH" or
+// "clock-snapshot=PATH".
 bool ParseActionBody(const std::string& body, PlayAction* action, std::string* error) {
     static const struct {
         const char* name;
@@ -73,10 +74,11 @@ bool ParseActionBody(const std::string& body, PlayAction* action, std::string* e
         action->value = *target;
         return true;
     }
-    if (name == "snapshot") {
-        if (argument.empty()) return Refuse(error, "snapshot wants a file path: " + body);
+    if (name == "snapshot" || name == "clock-snapshot") {
+        if (argument.empty()) return Refuse(error, name + " wants a file path: " + body);
         action->kind = PlayActionKind::Snapshot;
         action->path = argument;
+        action->clockInPicture = name == "clock-snapshot";
         return true;
     }
     return Refuse(error, "unknown action: " + body);
@@ -187,7 +189,8 @@ const char* PlayUsage() {
            "                      or a review factor 8, 16, 32, 64 (key frames only; -8 to -64 backwards)\n"
            "  --at MS:ACTION      at MS ms after Play: pause, play, step, back (a picture back),\n"
            "                      stop, speed=CODE,\n"
-           "                      seek=MS or snapshot=PATH (repeatable)\n"
+           "                      seek=MS, snapshot=PATH or clock-snapshot=PATH (the recorded\n"
+           "                      time drawn into the picture's lower-left corner) (repeatable)\n"
            "  --window WxH        size of the off-screen video window (default 640x360)\n"
            "  --open-only         open the file, report how long that took, and close it\n"
            "  --minimised         play with the video window minimised (no picture is shown)\n"

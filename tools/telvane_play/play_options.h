@@ -16,6 +16,7 @@ struct PlayAction {
     int64_t value = 0;  // speed code, or seek target in ms
     std::string path;   // snapshot file
     std::string text;   // as written on the command line, for the log
+    bool clockInPicture = false;  // a snapshot with the recorded time drawn in
 };
 
 struct PlayOptions {
