@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "engine/playback_session.h"
+#include "engine/render/d3d_render.h"
 
 extern "C" {
 #include <libavutil/frame.h>

@@ -8,6 +8,7 @@
 #include "engine/media_input.h"
 #include "engine/packet_queue.h"
 #include "engine/playback_session.h"
+#include "engine/playback_speed.h"
 #include "engine/worker_pacing.h"
 #include "engine/render/d3d_render.h"
 #include "engine/sync_delays.h"

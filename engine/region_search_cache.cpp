@@ -11,6 +11,7 @@
 #include <sstream>
 
 extern "C" {
+#include <libavutil/mem.h>
 #include <libavutil/sha.h>
 }
 

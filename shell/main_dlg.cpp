@@ -23,6 +23,9 @@
 #include "shell/key_shortcuts.h"
 #include "platform/qt/message_box.h"
 #include "shell/main_dlg_rules.h"
+#include "shell/preview_bubble.h"
+#include "shell/preview_pictures.h"
+#include "shell/scrub_follower.h"
 
 using namespace platform;
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "panels/pane_texts.h"
+#include "shell/grid_controller.h"
 #include "platform/qt/message_box.h"
 #include "shell/main_dlg.h"
 #include "shell/region_search_view.h"
