@@ -25,7 +25,7 @@ const Shipped kLanguages[] = {
 };
 
 // The texts added after the 33 entries, in every language's side file: the grid tiles' two marks,
-// the clock set back's two and the go-to dialog's five.
+// the clock set back's two, the go-to dialog's five and the region search's two.
 constexpr int kExtraEntries = 11;
 
 // The placeholders (%1 to %9) a text holds, which a translation must keep.
