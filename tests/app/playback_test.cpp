@@ -215,6 +215,18 @@ protected:
                                              << Name(wanted) << " at " << positionMs << " ms";
     }
 
+    // Waits until the position shown holds: two looks a picture's interval apart read the same.
+    // The position it holds at, or -1 when it never held.
+    int64_t WaitForPositionHeld() {
+        int64_t heldMs = -1;
+        const bool held = Eventually([&] {
+            const int64_t before = LastShownPositionMs();
+            Pause(400);  // the interval the two looks are apart, longer than a picture's
+            return (heldMs = LastShownPositionMs()) == before;
+        });
+        return held ? heldMs : -1;
+    }
+
     // Waits until the pictures in area stand still: two screenshots a moment apart show the same.
     bool WaitForStill(const WindowGeometry& area, const std::string& shotName, QImage* still = nullptr) {
         return Eventually([&] {
@@ -768,12 +780,8 @@ TEST_F(PlaybackTest, TheWheelZoomsIntoThePicturesOwnPixelsAndADragPans) {
     EXPECT_TRUE(WaitForSame(whole, pane, "zoom_whole_again")) << "Z shows the whole picture";
 
     Keys("space");
-    int64_t heldMs = -1;
-    ASSERT_TRUE(Eventually([&] {
-        const int64_t before = LastShownPositionMs();
-        Pause(400);  // longer than a picture's interval
-        return (heldMs = LastShownPositionMs()) == before;
-    })) << "paused";
+    const int64_t heldMs = WaitForPositionHeld();
+    ASSERT_GE(heldMs, 0) << "paused";
     wheel(6);
     EXPECT_TRUE(Eventually([&] { return pairsSplit(Screenshot("zoom_paused_4x"), 4) >= 8; }))
         << "paused, the held picture is shown zoomed";
@@ -821,11 +829,7 @@ TEST_F(PlaybackTest, AShiftDragOverThePictureSearchesThatRegionAndNGoesToWhatItF
     StartShown({clip});
     ASSERT_TRUE(Eventually([&] { return LastShownPositionMs() >= 300; })) << Log();
     Keys("space");
-    ASSERT_TRUE(Eventually([&] {
-        const int64_t before = LastShownPositionMs();
-        Pause(400);  // longer than a picture's interval
-        return LastShownPositionMs() == before;
-    })) << "paused";
+    ASSERT_GE(WaitForPositionHeld(), 0) << "paused";
     ASSERT_LT(LastShownPositionMs(), 7000);
 
     // The picture as the pane fits it, and its top-left quarter.
