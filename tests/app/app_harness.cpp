@@ -251,9 +251,16 @@ void AppTest::TearDown() {
 void AppTest::KillLeftovers() {
     for (pid_t pid : RunningPlayers()) ::kill(pid, SIGKILL);
     for (pid_t pid : m_started) ::kill(pid, SIGKILL);
-    while (::waitpid(-1, nullptr, WNOHANG) > 0) {
-    }
-    PollUntil(5000, [] { return ::waitpid(-1, nullptr, WNOHANG) < 0; });
+    // The suite's display server is a child of this process too and outlives the test, so the
+    // wait is for the players alone: a reaped one no longer answers a signal, and a killed one
+    // left as a zombie has no working folder to be found by.
+    PollUntil(5000, [this] {
+        while (::waitpid(-1, nullptr, WNOHANG) > 0) {
+        }
+        const bool startedReaped = std::none_of(m_started.begin(), m_started.end(),
+                                                [](pid_t pid) { return ::kill(pid, 0) == 0; });
+        return startedReaped && RunningPlayers().empty();
+    });
 }
 
 void AppTest::WriteConfig(const std::string& bytes) const {
