@@ -206,8 +206,8 @@ CRegionDragInput* CGridPane::RegionDrag(int index) {
     return &m_tiles[static_cast<size_t>(index)]->RegionDrag();
 }
 
-void CGridPane::ResetSelectedZoom() {
-    if (m_nSelected >= 0 && m_nSelected < TileCount()) m_tiles[static_cast<size_t>(m_nSelected)]->ResetZoom();
+void CGridPane::ResetZoom(int index) {
+    if (index >= 0 && index < TileCount()) m_tiles[static_cast<size_t>(index)]->ResetZoom();
 }
 
 void CGridPane::ToggleSelectedAlone() {

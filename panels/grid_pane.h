@@ -55,9 +55,9 @@ public:
 
     void Select(int index);
     int Selected() const { return m_nSelected; }
-    // Each tile has a zoom of its own, set by the wheel over it; this shows the selected tile's
-    // whole picture again.
-    void ResetSelectedZoom();
+    // Each tile has a zoom of its own, set by the wheel over it; this shows tile `index`'s whole
+    // picture again.
+    void ResetZoom(int index);
     // The drawing of a region over tile `index`; null for an index out of range.
     CRegionDragInput* RegionDrag(int index);
     // The selected tile alone over the whole pane, or the grid again.

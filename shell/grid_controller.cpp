@@ -251,8 +251,8 @@ int CGridController::SelectedTile() const { return m_pPane ? m_pPane->Selected()
 
 CRegionDragInput* CGridController::RegionDrag(int index) { return m_pPane ? m_pPane->RegionDrag(index) : nullptr; }
 
-void CGridController::ResetSelectedZoom() {
-    if (m_pPane) m_pPane->ResetSelectedZoom();
+void CGridController::ResetZoom(int index) {
+    if (m_pPane) m_pPane->ResetZoom(index);
 }
 
 QString CGridController::TileFile(int index) const {

@@ -80,10 +80,9 @@ public:
 
     int TileCount() const { return static_cast<int>(m_tiles.size()); }
     int SelectedTile() const;
-    // The selected tile's whole picture again; each tile keeps a zoom of its own.
-    void ResetSelectedZoom();
-    // The drawing of a region over tile `index`; null for an index out of range or without a grid.
-    CRegionDragInput* RegionDrag(int index);
+    void ResetZoom(int index) override;
+    // Null for an index out of range or without a grid.
+    CRegionDragInput* RegionDrag(int index) override;
     // The file the tile shows now (of its run, the one at the grid's moment or the last one shown).
     QString TileFile(int index) const;
     // The selected tile's timeline on the grid's line, for the strip under the slider: its gaps

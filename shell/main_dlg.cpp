@@ -255,7 +255,8 @@ void CMainDlg::PlayStartFile(const QString& path, int64_t startMs, const ClipMar
 CSessionView::Hooks CMainDlg::SessionHooks() {
     return {[this] { return m_pPlayer.get(); }, [this] { return CurrentFileAbsolute(); },
             [this] { return ShownPositionMs(); }, [this] { return SnapshotFolder(); },
-            [this](int64_t targetMs) { SeekOrRetry(targetMs); }};
+            [this](int64_t targetMs) { SeekOrRetry(targetMs); }, [this] { m_wndPlay.ResetZoom(); },
+            [this] { return &m_wndPlay.RegionDrag(); }};
 }
 
 QString CMainDlg::CurrentFileAbsolute() const {

@@ -180,15 +180,12 @@ protected:
     void OnSnapshotWithClock();
     void TakeSnapshots(bool everyCamera, bool withClock);
     void OnPlayDroppedFile();
-    // The video pane's, or the grid's selected tile's, whole picture again.
+    // The selected camera's whole picture again.
     void OnZoomWhole();
     // A region was drawn over the picture: searched, or refused with a word when it is empty.
     void OnRegionDrawn();
-    // Where regions are drawn: the video pane (kVideoPaneRegion) or a tile of the grid shown, by
-    // index; null when there is no such tile.
-    static constexpr int kVideoPaneRegion = -1;
-    CRegionDragInput* RegionDragOf(int owner);
-    int ShownRegionOwner() const;
+    // Where the selected camera of what is shown takes a drawn region; null when nowhere.
+    CRegionDragInput* ShownRegionDrag();
     void OnNothing() {}
     // The session's notification: the file has played out.
     void OnEndOfFile();

@@ -110,8 +110,8 @@ void CMainDlg::OnGridEnded() {
 }
 
 void CMainDlg::OnZoomWhole() {
-    if (IsGridShown()) m_pGrid->ResetSelectedZoom();
-    else m_wndPlay.ResetZoom();
+    CPlaybackView& shown = ShownPlayback();
+    shown.ResetZoom(shown.SelectedCamera());
 }
 
 namespace {

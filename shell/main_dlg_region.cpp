@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "panels/pane_texts.h"
-#include "shell/grid_controller.h"
+#include "panels/region_drag_input.h"
 #include "platform/qt/message_box.h"
 #include "shell/main_dlg.h"
 #include "shell/region_search_view.h"
@@ -32,17 +32,13 @@ void CMainDlg::CreateRegionSearch() {
     });
 }
 
-CRegionDragInput* CMainDlg::RegionDragOf(int camera) {
-    if (camera == kVideoPaneRegion) return &m_wndPlay.RegionDrag();
-    return IsGridShown() ? m_pGrid->RegionDrag(camera) : nullptr;
-}
-
-int CMainDlg::ShownRegionOwner() const {
-    return IsGridShown() ? ShownPlayback().SelectedCamera() : kVideoPaneRegion;
+CRegionDragInput* CMainDlg::ShownRegionDrag() {
+    CPlaybackView& shown = ShownPlayback();
+    return shown.RegionDrag(shown.SelectedCamera());
 }
 
 void CMainDlg::ArmRegionSearch() {
-    CRegionDragInput* drag = RegionDragOf(ShownRegionOwner());
+    CRegionDragInput* drag = ShownRegionDrag();
     if (drag && ShownPlayback().IsOpened()) drag->Arm();
 }
 
@@ -53,8 +49,7 @@ bool CMainDlg::EndRegionSearch() {
 
 void CMainDlg::OnRegionDrawn() {
     if (!m_pRegionSearch) return;
-    const int owner = ShownRegionOwner();
-    CRegionDragInput* drag = RegionDragOf(owner);
+    CRegionDragInput* drag = ShownRegionDrag();
     if (!drag) return;
     const PictureArea area = drag->Drawn();
     CPlaybackView& shown = ShownPlayback();
@@ -70,9 +65,12 @@ void CMainDlg::OnRegionDrawn() {
         return;
     }
     const PictureRegion region{pixels.left, pixels.top, pixels.Width(), pixels.Height()};
-    // Found again each time: a grid's tile may be gone by the time the search ends.
+    // The outline goes where the region was drawn, found again each time: by the time the search
+    // ends, another view may be shown or the grid's tile gone.
+    CPlaybackView* drawnOn = &shown;
     m_pRegionSearch->Start(path, OffsetOnLine(shown, camera, path), region, area,
-                           [this, owner](const std::optional<PictureArea>& outlined) {
-                               if (CRegionDragInput* outlining = RegionDragOf(owner)) outlining->ShowRegion(outlined);
+                           [this, drawnOn, camera](const std::optional<PictureArea>& outlined) {
+                               if (&ShownPlayback() != drawnOn) return;
+                               if (CRegionDragInput* outlining = drawnOn->RegionDrag(camera)) outlining->ShowRegion(outlined);
                            });
 }

@@ -18,6 +18,8 @@
 #include "engine/recorded_clock.h"
 #include "engine/snapshot/snapshot_stamp.h"
 
+class CRegionDragInput;
+
 // A file the view plays, and where it lies on the view's line.
 struct LineFile {
     QString path;          // absolute
@@ -68,4 +70,8 @@ public:
     virtual bool TakeSnapshot(int camera, const char* path, const SnapshotStamp& stamp) = 0;
     // The size of the picture the camera shows now, in its own pixels; false when it shows none.
     virtual bool PictureSize(int camera, int& width, int& height) const = 0;
+    // The camera's whole picture again, after a zoom; each camera keeps a zoom of its own.
+    virtual void ResetZoom(int camera) = 0;
+    // Where a region is drawn over the camera's picture; null when the view has no such camera.
+    virtual CRegionDragInput* RegionDrag(int camera) = 0;
 };

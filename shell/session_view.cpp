@@ -78,3 +78,9 @@ bool CSessionView::TakeSnapshot(int camera, const char* path, const SnapshotStam
     CPlayerCore* session = Opened();
     return camera == 0 && session && session->TakeSnapshot(path, stamp);
 }
+
+void CSessionView::ResetZoom(int camera) {
+    if (camera == 0) m_hooks.resetZoom();
+}
+
+CRegionDragInput* CSessionView::RegionDrag(int camera) { return camera == 0 ? m_hooks.regionDrag() : nullptr; }

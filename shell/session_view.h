@@ -22,6 +22,9 @@ public:
         std::function<QString()> snapshotFolder;
         // Asks for a seek, and again until the session takes it.
         std::function<void(int64_t)> seek;
+        // The video pane's zoom back to the whole picture, and its drawing of regions.
+        std::function<void()> resetZoom;
+        std::function<CRegionDragInput*()> regionDrag;
     };
     explicit CSessionView(Hooks hooks) : m_hooks(std::move(hooks)) {}
 
@@ -43,6 +46,8 @@ public:
     QString SnapshotFolder(int camera) const override;
     bool TakeSnapshot(int camera, const char* path, const SnapshotStamp& stamp) override;
     bool PictureSize(int camera, int& width, int& height) const override;
+    void ResetZoom(int camera) override;
+    CRegionDragInput* RegionDrag(int camera) override;
 
 private:
     CPlayerCore* Opened() const;
