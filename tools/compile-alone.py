@@ -3,9 +3,9 @@
 what it uses: each source compiled on its own with the flags of its own build, syntax only, and so
 each header that the source of its name does not include first (one that does is proven by it).
 
-The unity builds compile a folder's sources as one file, where one source's includes serve the
-next: a missing include builds there and fails in a build of one file per source, such as the
-release build the README gives.
+The unity builds, every build's default, compile a folder's sources as one file, where one
+source's includes serve the next: a missing include builds there and fails in a build of one file
+per source (-DCMAKE_UNITY_BUILD=OFF).
 
     tools/compile-alone.py BUILD_DIR
     ninja -C BUILD_DIR -f compile-alone.ninja -k 0
@@ -22,10 +22,9 @@ import sys
 from pathlib import Path
 
 ROOT = Path(__file__).resolve().parent.parent
-# The folders of the code that other builds than ours compile (the release build, a package's,
-# the fuzz targets'); the build folders' generated sources are not ours to check. The tests and
-# benchmarks are built only by the test command's unity builds, where a missing include shows the
-# moment a new source changes a group; their syntax check cost half of the whole.
+# The folders of the code that builds of one file per source compile (a packager's, say); the
+# build folders' generated sources are not ours to check. The tests and benchmarks are built only
+# in unity groups; their syntax check cost half of the whole.
 FOLDERS = ("engine", "platform", "controls", "language", "panels", "shell", "resources", "tools",
            "fuzz")
 FIRST_INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.MULTILINE)

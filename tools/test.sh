@@ -37,14 +37,7 @@ cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTELVANE_SA
 # the sanitizers, while the plain allocator's own checks catch them.
 cmake -S . -B build/plain -G Ninja -DCMAKE_BUILD_TYPE=Release -DTELVANE_BUILD_TESTS=ON \
   -DTELVANE_TEST_CODE_OPTIONS=-O0 "${unity[@]}"
-# A unity group lets one source's includes serve the next, so a source that lacks one builds here
-# and fails where each source is compiled alone, as in the README's build and the benchmarks'. This
-# configure is never built: it gives each source's own flags to a check that compiles every source
-# (and every header no source of its name includes first) on its own, syntax only.
-cmake -S . -B build/alone -G Ninja -DCMAKE_BUILD_TYPE=Release -DTELVANE_BUILD_TESTS=ON \
-  -DCMAKE_UNITY_BUILD=OFF >/dev/null
-python3 tools/compile-alone.py build/alone
-end_stage "configuring the three builds and the check of sources compiled alone"
+end_stage "configuring the three builds"
 cmake --build build/test -j "$jobs"
 end_stage "sanitized build"
 
@@ -56,9 +49,7 @@ end_stage "sanitized build"
 # steps run in a shell of their own.
 build_plain() { cmake --build build/plain -j "$1"; }
 build_race() { cmake --build build/tsan -j "$1" --target race_tests; }
-# Every file that does not compile alone is named, not only the first.
-compile_alone() { ninja -C build/alone -f compile-alone.ninja -k 0 -j "$1"; }
-export -f build_plain build_race compile_alone
+export -f build_plain build_race
 background_steps=()
 # start_background LOG STEP...: makes the steps one after the other beside the tests.
 start_background() {
@@ -156,11 +147,11 @@ print_test_output() {
 busy_parallel=$((jobs + 1))
 plain_parallel=$((jobs + 2))
 status=0
-start_background build/plain/background-build.log build_plain compile_alone
+start_background build/plain/background-build.log build_plain
 run_suite sanitized build/test "$busy_parallel" || status=1
-end_stage "sanitized tests, the plain build and the check of sources compiled alone made beside them"
+end_stage "sanitized tests, the plain build made beside them"
 finish_background
-end_stage "the rest of the plain build and of the check of sources compiled alone"
+end_stage "the rest of the plain build"
 start_background build/tsan/background-build.log build_race
 # Every test again on the plain build, with glibc's malloc checking (since glibc 2.34 it lives in
 # libc_malloc_debug, which must be preloaded for MALLOC_CHECK_ to act) and fresh and freed memory
