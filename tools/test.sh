@@ -15,6 +15,10 @@ end_stage() {
 end_stage "installing what was missing"
 
 jobs=$(nproc)
+# The clips the tests make with ffmpeg, made once for every case and run that asks for the same
+# one (tests/support/fixture_cache.h); emptied first, so that another ffmpeg never serves an old one.
+export TELVANE_FIXTURE_CACHE="$PWD/build/fixture-cache"
+rm -rf "$TELVANE_FIXTURE_CACHE"
 # Each build compiles a folder's sources sixteen at a time as one file: the toolkit's and the test
 # framework's headers, most of what each source compiles, are then read once per group, which
 # halves the time of a build from scratch.

@@ -1,5 +1,7 @@
 #include "tests/support/fixtures.h"
 
+#include "tests/support/fixture_cache.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -37,7 +39,9 @@ TempDir::~TempDir() {
     if (!m_path.empty()) std::filesystem::remove_all(m_path, ignored);
 }
 
-int RunProgram(const std::vector<std::string>& argv, const std::string& logPath) {
+namespace {
+
+int Spawn(const std::vector<std::string>& argv, const std::string& logPath) {
     std::vector<char*> args;
     for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
     args.push_back(nullptr);
@@ -56,6 +60,16 @@ int RunProgram(const std::vector<std::string>& argv, const std::string& logPath)
         if (errno != EINTR) return -1;
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace
+
+int RunProgram(const std::vector<std::string>& argv, const std::string& logPath) {
+    const FixtureCache cache(argv);
+    if (cache.Fetch()) return 0;
+    const int status = Spawn(argv, logPath);
+    if (status == 0) cache.Keep();
+    return status;
 }
 
 std::string MakeClip(const TempDir& dir, const std::string& name, const ClipOptions& o) {
