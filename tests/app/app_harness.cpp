@@ -232,7 +232,10 @@ void AppTest::SetUp() {
 
 void AppTest::TearDown() {
     KillLeftovers();
-    SaveScreenshots();
+    // A failed test's last screenshots show what went wrong; a passed test's only when asked for,
+    // as writing them cost more processor time than many a test.
+    if (HasFailure() || std::getenv("TELVANE_KEEP_SCREENSHOTS")) SaveScreenshots();
+    m_lastShots.clear();
     // What the player said of a failed test is kept beside its screenshots.
     if (HasFailure() && !m_folder.empty()) {
         const fs::path folder = fs::path(TELVANE_BINARY_DIR) / "screenshots";
