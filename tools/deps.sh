@@ -21,6 +21,9 @@ TEST_PACKAGES=(
   pipewire wireplumber pipewire-pulse
   # The AppStream data's check (tests/install/manual_page_test.cpp).
   appstream
+  # The test command's linker: the sanitized test programs link in a third of the system
+  # linker's time.
+  lld
 )
 
 # Making the Debian package (tools/package-deb.sh): dpkg-shlibdeps, and file, with which CPack

@@ -26,58 +26,60 @@ unity=(-DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=16)
 # The sanitizers' reports need no more debug information than the line tables, which cost less
 # to write than the full information.
 lines_only=(-g1)
+# LLVM's linker links the programs (sixty in each build, the sanitized ones of 50 MB) in a third
+# of the processor time the system linker takes.
+lld=(-DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld -DCMAKE_SHARED_LINKER_FLAGS=-fuse-ld=lld
+     -DCMAKE_MODULE_LINKER_FLAGS=-fuse-ld=lld)
 # The benchmarks are built by the plain build only: a sanitized figure measures nothing.
 cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug "-DTELVANE_SANITIZE=address;undefined" \
   "-DCMAKE_CXX_FLAGS_DEBUG=${lines_only[*]}" "-DCMAKE_C_FLAGS_DEBUG=${lines_only[*]}" \
-  -DTELVANE_BUILD_BENCH=OFF "${unity[@]}"
+  -DTELVANE_BUILD_BENCH=OFF "${unity[@]}" "${lld[@]}"
 # The race build makes only what its tests need: the engine's suites and the controls driven
-# from worker threads, not the player or the whole-application tests.
+# from worker threads, not the player or the whole-application tests. Its tests' own code is
+# compiled unoptimised, as in the plain build: optimised and instrumented it was two thirds of
+# the build's time, and the races looked for are the program's.
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTELVANE_SANITIZE=thread \
   "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 ${lines_only[*]} -DNDEBUG" \
   "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 ${lines_only[*]} -DNDEBUG" \
-  -DTELVANE_BUILD_UI=ON -DTELVANE_BUILD_BENCH=OFF "${unity[@]}"
+  -DTELVANE_BUILD_UI=ON -DTELVANE_BUILD_BENCH=OFF -DTELVANE_TEST_CODE_OPTIONS=-O0 "${unity[@]}" "${lld[@]}"
 # The plain build, in a folder of its own (tools/run.sh owns build/release): FFmpeg, TurboJPEG and
 # the other libraries are not instrumented, so their writes past one of our buffers go unseen by
 # the sanitizers, while the plain allocator's own checks catch them.
 cmake -S . -B build/plain -G Ninja -DCMAKE_BUILD_TYPE=Release -DTELVANE_BUILD_TESTS=ON \
-  -DTELVANE_TEST_CODE_OPTIONS=-O0 "${unity[@]}"
+  -DTELVANE_TEST_CODE_OPTIONS=-O0 "${unity[@]}" "${lld[@]}"
 end_stage "configuring the three builds"
 cmake --build build/test -j "$jobs"
 end_stage "sanitized build"
 
-# Most tests wait on a player playing in real time and leave part of the cores idle: the next
-# build is made meanwhile, at the lowest priority and one compiler at a time, so that it takes
-# only what the tests leave (with one compiler per core beside them, the sanitized tests took a
-# third longer).
-# The steps made beside tests, each given how many compilers it runs at a time. Exported, as the
-# steps run in a shell of their own.
+# Most tests wait on a player playing in real time and leave much of the processor idle: the
+# plain and race builds are made meanwhile, one after the other, in the idle scheduling class. A
+# compiler there runs only on a core no test wants and yields it the moment one does, so the
+# builds take what the tests leave, with every core, and the runs wait only for what is left.
+# (At nice 19 the scheduler still shared the cores with them, and the sanitized tests took a
+# third longer beside one compiler per core.)
+# The steps, each given how many compilers it runs at a time. Exported, as they run in a shell of
+# their own, which marks each step made.
 build_plain() { cmake --build build/plain -j "$1"; }
 build_race() { cmake --build build/tsan -j "$1" --target race_tests; }
 export -f build_plain build_race
-background_steps=()
-# start_background LOG STEP...: makes the steps one after the other beside the tests.
+background_pid=""
+background_log=build/background-build.log
+# start_background STEP...: makes the steps one after the other beside the tests, in a session of
+# their own so that the whole of it can be stopped with the command.
 start_background() {
-  background_log=$1
-  shift
-  background_steps=("$@")
-  # In a session of its own, so that the whole of it can be stopped with the command.
-  setsid nice -n 19 bash -c 'for step; do "$step" 1 || exit 1; done' steps "$@" >"$background_log" 2>&1 &
+  rm -f build/.made-*
+  setsid chrt --idle 0 bash -c 'for step; do "$step" '"$jobs"' || exit 1; touch "build/.made-$step"; done' \
+    steps "$@" >"$background_log" 2>&1 &
   background_pid=$!
 }
-# Once the tests are done, what is left is made with every core: the one-compiler steps are
-# stopped (the compile each was in is made again) and each goes on from where it was.
-finish_background() {
-  local steps=("${background_steps[@]}") step
-  background_steps=()
-  if kill -0 "$background_pid" 2>/dev/null; then
-    kill -- "-$background_pid" 2>/dev/null
-    wait "$background_pid" || true
-    for step in "${steps[@]}"; do
-      "$step" "$jobs" >>"$background_log" 2>&1 || report_failed_step "$step"
-    done
-  elif ! wait "$background_pid"; then
-    report_failed_step "${steps[*]}"
-  fi
+# wait_for_step STEP: until the step is made; a failed build ends the command with its log.
+wait_for_step() {
+  until [ -e "build/.made-$1" ]; do
+    if ! kill -0 "$background_pid" 2>/dev/null; then
+      [ -e "build/.made-$1" ] || report_failed_step "$1"
+    fi
+    sleep 1
+  done
 }
 # The end of the log, without the lines that only count the compiles made.
 report_failed_step() {
@@ -89,7 +91,7 @@ report_failed_step() {
 source tools/test-services.sh
 start_services
 stop_all() {
-  [[ ${#background_steps[@]} -gt 0 ]] && kill -- "-$background_pid" 2>/dev/null
+  [ -n "$background_pid" ] && kill -- "-$background_pid" 2>/dev/null
   stop_services
 }
 trap stop_all EXIT
@@ -144,26 +146,29 @@ print_test_output() {
     inside' "$1"
 }
 
-# Most of the window and application tests wait on a player playing in real time, leaving a core
-# idle at one test per core: one test more than cores keeps both busy. The race build's tests
-# compute all the time and run one per core. The plain player needs a fraction of the sanitized
-# one's processor: its run takes one test more again.
-busy_parallel=$((jobs + 1))
-plain_parallel=$((jobs + 2))
+# Most of the window and application tests wait on a player playing in real time: at one test
+# per core the sanitized run used about one core of two. Two tests more than cores keep the
+# processor busy; the plain player needs a fraction of the sanitized one's processor, and its run
+# takes one test more again. The race build's tests compute all the time and run one per core.
+busy_parallel=$((jobs + 2))
+plain_parallel=$((jobs + 3))
 status=0
-start_background build/plain/background-build.log build_plain
+start_background build_plain build_race
 run_suite sanitized build/test "$busy_parallel" || status=1
-end_stage "sanitized tests, the plain build made beside them"
-finish_background
+end_stage "sanitized tests, the plain and race builds made beside them"
+wait_for_step build_plain
 end_stage "the rest of the plain build"
-start_background build/tsan/background-build.log build_race
+# The longest tests first, by the sanitized run's times: a long one started last keeps the run
+# waiting for it alone.
+mkdir -p build/plain/Testing/Temporary
+cp build/test/Testing/Temporary/CTestCostData.txt build/plain/Testing/Temporary/ 2>/dev/null || true
 # Every test again on the plain build, with glibc's malloc checking (since glibc 2.34 it lives in
 # libc_malloc_debug, which must be preloaded for MALLOC_CHECK_ to act) and fresh and freed memory
 # filled with a pattern, so that a read of either shows.
 # By its full path: a user's PATH often lacks /sbin.
 malloc_debug=$(/sbin/ldconfig -p | sed -n 's/.*libc_malloc_debug\.so\.0 .*=> //p' | head -n 1)
 LD_PRELOAD="$malloc_debug" MALLOC_CHECK_=3 MALLOC_PERTURB_=165 run_suite plain build/plain "$plain_parallel" || status=1
-end_stage "plain tests, the race build made beside them"
+end_stage "plain tests, the rest of the race build made beside them"
 # The sound and picture/sound suites once more on PipeWire's PulseAudio server, which Debian's
 # desktops play through; the tests' own servers are PipeWire's too. One test per core: these
 # suites measure how far picture and sound drift apart, which a crowded processor widens.
@@ -171,7 +176,7 @@ start_pipewire_server
 PULSE_SERVER=$PIPEWIRE_PULSE_SERVER TELVANE_TEST_SOUND_SERVER=pipewire \
   run_suite pipewire build/plain "$jobs" -R '^(audio_tests|sound_sync_tests)\.' || status=1
 end_stage "sound tests on PipeWire"
-finish_background
+wait_for_step build_race
 end_stage "the rest of the race build"
 # The race build runs the tests that exercise the engine's threads and the controls' workers.
 run_suite race build/tsan "$jobs" -L threads || status=1
