@@ -146,9 +146,9 @@ print_test_output() {
     inside' "$1"
 }
 
-# Most of the window and application tests wait on a player playing in real time: at one test
-# per core the sanitized run used about one core of two. Two tests more than cores keep the
-# processor busy; the plain player needs a fraction of the sanitized one's processor, and its run
+# Most of the window and application tests wait on a player playing in real time: at three tests
+# at a time on two cores the sanitized run used about one core. Two tests more than cores keep
+# more of it busy; the plain player needs a fraction of the sanitized one's processor, and its run
 # takes one test more again. The race build's tests compute all the time and run one per core.
 busy_parallel=$((jobs + 2))
 plain_parallel=$((jobs + 3))
