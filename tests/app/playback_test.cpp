@@ -321,6 +321,18 @@ protected:
         return dialog;
     }
 
+    // Types a path into the dialog's name field and accepts it. The field's completer may list
+    // the folder's names by the time Return comes and take that Return to close its list, as it
+    // does for a user, who presses Return again: so does this, while the dialog stays.
+    bool TypeAndAccept(unsigned long dialog, const std::string& path) {
+        RunCommand("xdotool type --delay 20 '" + path + "'");
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            Keys("Return");
+            if (WaitForWindowGone(dialog, ScaledMs(2000))) return true;
+        }
+        return false;
+    }
+
     // Fills the playlist from folder through its add button.
     void ScanFolder(const std::string& folder, const std::string& shotName) {
         const WindowGeometry p = Panel();
@@ -333,9 +345,7 @@ protected:
         const unsigned long folderDialog = WaitForDialog(mainOnly);
         ASSERT_NE(folderDialog, 0u);
         Screenshot(shotName + "_dialog");
-        RunCommand("xdotool type --delay 20 '" + folder + "'");
-        Keys("Return");
-        ASSERT_TRUE(WaitForWindowGone(folderDialog));
+        ASSERT_TRUE(TypeAndAccept(folderDialog, folder));
         ASSERT_TRUE(WaitForChange(emptyList, WindowGeometry{firstRow.x - 20, firstRow.y + 1, 150, 16}, shotName + "_scanned"))
             << "the folder's file is listed";
     }
@@ -521,8 +531,7 @@ TEST_F(PlaybackTest, OpenDialogAndScannedFolderPlayTheirFiles) {
     const unsigned long openDialog = WaitForDialog(mainOnly);
     ASSERT_NE(openDialog, 0u);
     Screenshot("open_dialog");
-    RunCommand("xdotool type --delay 20 '" + m_clip + "'");
-    Keys("Return");
+    ASSERT_TRUE(TypeAndAccept(openDialog, m_clip));
     EXPECT_TRUE(WaitForPicture("open_playing")) << Log();
     ClickCtrl(bar.stop);
     ASSERT_TRUE(WaitForBand(Colour::Black, "open_stopped", 3000));
@@ -959,9 +968,7 @@ protected:
         // The dialog comes up with the file name field focused.
         const unsigned long dialog = WaitForDialog(before);
         ASSERT_NE(dialog, 0u);
-        RunCommand("xdotool type --delay 20 '" + path + "'");
-        Keys("Return");
-        ASSERT_TRUE(WaitForWindowGone(dialog));
+        ASSERT_TRUE(TypeAndAccept(dialog, path));
     }
 
     void DragOntoThePicture(const std::string& path) {
