@@ -90,8 +90,10 @@ report_failed_step() {
 
 source tools/test-services.sh
 start_services
+race_pid=""
 stop_all() {
-  [ -n "$background_pid" ] && kill -- "-$background_pid" 2>/dev/null
+  local session
+  for session in $background_pid $race_pid; do kill -- "-$session" 2>/dev/null || true; done
   stop_services
 }
 trap stop_all EXIT
@@ -99,9 +101,11 @@ trap stop_all EXIT
 # A test that fails is run once more on its own. One that then passes is intermittent: the run
 # still passes, and the summary printed last names it with the output of its failure. One that
 # fails again fails the run. The output is long and its end is what gets read, so the summary
-# goes last.
-failed_runs=()
-intermittent_runs=()
+# goes last. What each run found is noted in files, as the race run runs in a shell of its own.
+outcomes=build/test-outcomes
+rm -rf "$outcomes"
+mkdir -p "$outcomes"
+touch "$outcomes/intermittent" "$outcomes/failed"
 # run_suite NAME DIR PARALLEL [ctest options]: PARALLEL tests at a time.
 run_suite() {
   local name=$1 dir=$2 parallel=$3
@@ -112,24 +116,24 @@ run_suite() {
   cp "$dir/Testing/Temporary/LastTestsFailed.log" "$dir/Testing/Temporary/LastTest.log" "$first/" || true
   echo "== running the failed tests of the $name run once more"
   if ctest --test-dir "$dir" --output-on-failure --rerun-failed "$@"; then
-    intermittent_runs+=("$name:$first")
+    echo "$name:$first" >>"$outcomes/intermittent"
     return 0
   fi
-  failed_runs+=("$name:$dir/Testing/Temporary")
+  echo "$name:$dir/Testing/Temporary" >>"$outcomes/failed"
   return 1
 }
 summarize() {
   local run line
   echo "== time of each stage:"
   for line in "${stage_times[@]}"; do echo "$line"; done
-  for run in "${intermittent_runs[@]}"; do
+  while IFS= read -r run; do
     echo "== failed at first and passed when run again, in the ${run%%:*} run:"
     print_failures "${run#*:}"
-  done
-  for run in "${failed_runs[@]}"; do
+  done <"$outcomes/intermittent"
+  while IFS= read -r run; do
     echo "== failed twice, in the ${run%%:*} run:"
     print_failures "${run#*:}"
-  done
+  done <"$outcomes/failed"
 }
 print_failures() {
   local logs=$1 line
@@ -149,15 +153,25 @@ print_test_output() {
 # Most of the window and application tests wait on a player playing in real time: at three tests
 # at a time on two cores the sanitized run used about one core. Two tests more than cores keep
 # more of it busy; the plain player needs a fraction of the sanitized one's processor, and its run
-# takes one test more again. The race build's tests compute all the time and run one per core.
+# takes one test more again.
 busy_parallel=$((jobs + 2))
 plain_parallel=$((jobs + 3))
 status=0
-start_background build_plain build_race
+# The race build first: it is the smaller, and its tests then fill the wait for the plain build.
+start_background build_race build_plain
 run_suite sanitized build/test "$busy_parallel" || status=1
-end_stage "sanitized tests, the plain and race builds made beside them"
+end_stage "sanitized tests, the race build and most of the plain build made beside them"
+# The race build runs the tests that exercise the engine's threads and the controls' workers,
+# beside the rest of the plain build and then beside the plain tests: they too mostly wait, and
+# one per core leaves room for the others. Its output is printed once it is done.
+# In a session of its own, so that the whole of it can be stopped with the command.
+export -f run_suite wait_for_step report_failed_step
+export outcomes background_pid background_log jobs
+setsid bash -c 'wait_for_step build_race && run_suite race build/tsan "$jobs" -L threads' \
+  >build/race-tests.log 2>&1 &
+race_pid=$!
 wait_for_step build_plain
-end_stage "the rest of the plain build"
+end_stage "the rest of the plain build, the race tests beside it"
 # The longest tests first, by the sanitized run's times: a long one started last keeps the run
 # waiting for it alone.
 mkdir -p build/plain/Testing/Temporary
@@ -168,18 +182,18 @@ cp build/test/Testing/Temporary/CTestCostData.txt build/plain/Testing/Temporary/
 # By its full path: a user's PATH often lacks /sbin.
 malloc_debug=$(/sbin/ldconfig -p | sed -n 's/.*libc_malloc_debug\.so\.0 .*=> //p' | head -n 1)
 LD_PRELOAD="$malloc_debug" MALLOC_CHECK_=3 MALLOC_PERTURB_=165 run_suite plain build/plain "$plain_parallel" || status=1
-end_stage "plain tests, the rest of the race build made beside them"
+end_stage "plain tests, the race tests beside them"
+wait "$race_pid" || status=1
+echo "== the race run:"
+cat build/race-tests.log
+end_stage "the rest of the race tests"
 # The sound and picture/sound suites once more on PipeWire's PulseAudio server, which Debian's
-# desktops play through; the tests' own servers are PipeWire's too. One test per core: these
-# suites measure how far picture and sound drift apart, which a crowded processor widens.
+# desktops play through; the tests' own servers are PipeWire's too. One test per core, with
+# nothing beside them: these suites measure how far picture and sound drift apart, which a
+# crowded processor widens.
 start_pipewire_server
 PULSE_SERVER=$PIPEWIRE_PULSE_SERVER TELVANE_TEST_SOUND_SERVER=pipewire \
   run_suite pipewire build/plain "$jobs" -R '^(audio_tests|sound_sync_tests)\.' || status=1
 end_stage "sound tests on PipeWire"
-wait_for_step build_race
-end_stage "the rest of the race build"
-# The race build runs the tests that exercise the engine's threads and the controls' workers.
-run_suite race build/tsan "$jobs" -L threads || status=1
-end_stage "race tests"
 summarize
 exit $status
