@@ -48,15 +48,11 @@ cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTELVANE_SA
 cmake -S . -B build/plain -G Ninja -DCMAKE_BUILD_TYPE=Release -DTELVANE_BUILD_TESTS=ON \
   -DTELVANE_TEST_CODE_OPTIONS=-O0 "${unity[@]}" "${lld[@]}"
 end_stage "configuring the three builds"
-cmake --build build/test -j "$jobs"
-end_stage "sanitized build"
 
 # Most tests wait on a player playing in real time and leave much of the processor idle: the
 # plain and race builds are made meanwhile, one after the other, in the idle scheduling class. A
 # compiler there runs only on a core no test wants and yields it the moment one does, so the
 # builds take what the tests leave, with every core, and the runs wait only for what is left.
-# (At nice 19 the scheduler still shared the cores with them, and the sanitized tests took a
-# third longer beside one compiler per core.)
 # The steps, each given how many compilers it runs at a time. Exported, as they run in a shell of
 # their own, which marks each step made.
 build_plain() { cmake --build build/plain -j "$1"; }
@@ -89,7 +85,6 @@ report_failed_step() {
 }
 
 source tools/test-services.sh
-start_services
 race_pid=""
 stop_all() {
   local session
@@ -97,6 +92,14 @@ stop_all() {
   stop_services
 }
 trap stop_all EXIT
+
+# The race build first: it is the smaller, and its tests then fill the wait for the plain build.
+# Both begin beside the sanitized build, which leaves a core idle whenever its next step waits for
+# the one before.
+start_background build_race build_plain
+cmake --build build/test -j "$jobs"
+end_stage "sanitized build, the race and plain builds begun beside it"
+start_services
 
 # A test that fails is run once more on its own. One that then passes is intermittent: the run
 # still passes, and the summary printed last names it with the output of its failure. One that
@@ -157,10 +160,8 @@ print_test_output() {
 busy_parallel=$((jobs + 2))
 plain_parallel=$((jobs + 3))
 status=0
-# The race build first: it is the smaller, and its tests then fill the wait for the plain build.
-start_background build_race build_plain
 run_suite sanitized build/test "$busy_parallel" || status=1
-end_stage "sanitized tests, the race build and most of the plain build made beside them"
+end_stage "sanitized tests, the race build and more of the plain build made beside them"
 # The race build runs the tests that exercise the engine's threads and the controls' workers,
 # beside the rest of the plain build and then beside the plain tests: they too mostly wait, and
 # one per core leaves room for the others. Its output is printed once it is done.
