@@ -63,6 +63,7 @@ background_log=build/background-build.log
 # start_background STEP...: makes the steps one after the other beside the tests, in a session of
 # their own so that the whole of it can be stopped with the command.
 start_background() {
+  mkdir -p build
   rm -f build/.made-*
   setsid chrt --idle 0 bash -c 'for step; do "$step" '"$jobs"' || exit 1; touch "build/.made-$step"; done' \
     steps "$@" >"$background_log" 2>&1 &
