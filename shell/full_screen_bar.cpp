@@ -31,6 +31,7 @@ QString BarPositionText(int64_t ms) {
 CFullScreenBar::CFullScreenBar(QWidget& picture, std::function<CPlaybackView*()> shown, std::function<ClipMarks()> marks)
     : QWidget(&picture), m_shown(std::move(shown)), m_marks(std::move(marks)) {
     setObjectName("fullScreenBar");
+    setMouseTracking(true);
     hide();
     connect(&m_timer, &QTimer::timeout, this, [this] { Refresh(); });
     m_timer.start(kBarRefreshMs);
@@ -41,6 +42,7 @@ void CFullScreenBar::Refresh() {
     const CPlaybackView* shown = m_shown();
     const bool wanted = picture.isWindow() && shown && shown->IsOpened() && PointerWantsBar(picture);
     if (!wanted) {
+        EndHover();
         hide();
         return;
     }
@@ -50,8 +52,8 @@ void CFullScreenBar::Refresh() {
     m_nPositionMs = shown->GetPosition();
     m_shownMarks = m_marks();
     m_text = BarPositionText(m_nPositionMs) + QStringLiteral(" / ") + BarPositionText(m_nDurationMs);
-    const RecordedClock clock = shown->GetRecordedClock();
-    if (clock.IsKnown()) m_text += QStringLiteral("     ") + ShownClockText(clock, m_nPositionMs);
+    m_clock = shown->GetRecordedClock();
+    if (m_clock.IsKnown()) m_text += QStringLiteral("     ") + ShownClockText(m_clock, m_nPositionMs);
     show();
     raise();
     update();
@@ -82,10 +84,36 @@ void CFullScreenBar::paintEvent(QPaintEvent*) {
     painter.fillRect(x - 1, strip.top() - 3, 3, strip.height() + 6, QColor(0, 200, 230));
 }
 
+QRect CFullScreenBar::StripReach() const { return StripRect().adjusted(0, -6, 0, 6); }
+
 void CFullScreenBar::mousePressEvent(QMouseEvent* event) {
-    const QRect strip = StripRect().adjusted(0, -6, 0, 6);
+    const QRect strip = StripReach();
     CPlaybackView* shown = m_shown();
     const QPoint at = event->position().toPoint();
     if (!strip.contains(at) || !shown || !shown->IsOpened()) return;
     shown->SeekTo(StripMsForX(at.x() - strip.left(), m_nDurationMs, strip.width()));
+}
+
+// The preview shows above the bar, not over the strip under the pointer.
+void CFullScreenBar::mouseMoveEvent(QMouseEvent* event) {
+    QWidget::mouseMoveEvent(event);
+    const QPoint at = event->position().toPoint();
+    if (!m_hoverWatch || !StripReach().contains(at) || m_nDurationMs <= 0) return EndHover();
+    const QRect strip = StripRect();
+    const int x = at.x() - strip.left();
+    const StripContent content{true, m_timeline, m_nDurationMs, m_clock};
+    m_bHovering = true;
+    m_hoverWatch(StripMsForX(x, m_nDurationMs, strip.width()), mapToGlobal(QPoint(at.x(), 0)),
+                 StripHoverText(content, x, strip.width()));
+}
+
+void CFullScreenBar::leaveEvent(QEvent* event) {
+    QWidget::leaveEvent(event);
+    EndHover();
+}
+
+void CFullScreenBar::EndHover() {
+    if (!m_bHovering) return;
+    m_bHovering = false;
+    if (m_hoverWatch) m_hoverWatch(std::nullopt, QPoint(), QString());
 }

@@ -4,6 +4,7 @@
 
 #include "panels/pane_texts.h"
 #include "shell/activity_strip.h"
+#include "shell/full_screen_bar.h"
 #include "shell/main_dlg.h"
 #include "shell/preview_bubble.h"
 #include "shell/preview_pictures.h"
@@ -32,12 +33,13 @@ void CMainDlg::CreatePreviews() {
         HidePreview();
         m_pScrub->Abandon();
     };
-    if (m_pActivityStrip) {
-        m_pActivityStrip->SetHoverWatch([this](std::optional<int64_t> atMs, QPoint globalPoint, const QString& text) {
-            if (!atMs) HidePreview();
-            else ShowPreview(*atMs, globalPoint, text);
-        });
-    }
+    const CActivityStrip::HoverWatch previewAtHover = [this](std::optional<int64_t> atMs, QPoint globalPoint,
+                                                             const QString& text) {
+        if (!atMs) HidePreview();
+        else ShowPreview(*atMs, globalPoint, text);
+    };
+    if (m_pActivityStrip) m_pActivityStrip->SetHoverWatch(previewAtHover);
+    if (m_pFullScreenBar) m_pFullScreenBar->SetHoverWatch(previewAtHover);
 }
 
 void CMainDlg::ShowPreview(int64_t lineMs, QPoint globalPoint, const QString& text) {

@@ -9,6 +9,7 @@
 #include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QTimer>
 #include <QToolTip>
 #include <gtest/gtest.h>
@@ -23,6 +24,7 @@
 #include "shell/clock_zone_setting.h"
 #include "shell/full_screen_bar.h"
 #include "shell/go_to_dlg.h"
+#include "shell/preview_bubble.h"
 #include "tests/main_panel/main_panel_test_support.h"
 #include "tests/support/fixtures.h"
 
@@ -115,6 +117,36 @@ TEST_F(RecordedClockView, in_full_screen_the_bottom_edge_shows_the_position_and_
     EXPECT_TRUE(panel.FullScreenBar()->Text().contains("2025-12-10 11:00:0"));
     QCursor::setPos(picture.mapToGlobal(QPoint(picture.width() / 2, picture.height() / 2)));
     EXPECT_TRUE(PumpUntil([&] { return !bar->isVisible(); }));
+    panel.Command(ID_TOGGLE_FULL_SCREEN);
+}
+
+// Hovering the full-screen bar's strip previews the moment under the pointer, as the window's
+// own strip does; leaving the strip takes the preview away.
+TEST_F(RecordedClockView, in_full_screen_hovering_the_bars_strip_previews_that_moment) {
+    TestPanel panel;
+    panel.Drop(m_recording);
+    ASSERT_TRUE(PumpUntil([&] { return panel.m_pPlayer && panel.m_pPlayer->IsPlaying(); }));
+    QWidget& picture = panel.m_wndPlay;
+    auto* bar = picture.findChild<QWidget*>("fullScreenBar");
+    ASSERT_NE(bar, nullptr);
+    panel.Command(ID_TOGGLE_FULL_SCREEN);
+    ASSERT_TRUE(PumpUntil([&] { return picture.isWindow() && picture.height() > 100; }));
+    QCursor::setPos(picture.mapToGlobal(QPoint(picture.width() / 2, picture.height() - 2)));
+    ASSERT_TRUE(PumpUntil([&] { return bar->isVisible(); }));
+    const auto moveTo = [&](QPoint at) {
+        QMouseEvent move(QEvent::MouseMove, at, bar->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(bar, &move);
+    };
+    const auto bubble = [] {
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (window->objectName() == "previewBubble") return static_cast<CPreviewBubble*>(window);
+        return static_cast<CPreviewBubble*>(nullptr);
+    };
+    moveTo(QPoint(bar->width() * 3 / 4, 37));  // over the strip, three quarters in
+    ASSERT_TRUE(PumpUntil([&] { return bubble() && bubble()->isVisible() && !bubble()->Picture().isNull(); }));
+    EXPECT_LT(bubble()->geometry().bottom(), bar->mapToGlobal(QPoint(0, 0)).y()) << "above the bar";
+    moveTo(QPoint(bar->width() * 3 / 4, 10));  // over the bar's text
+    EXPECT_TRUE(PumpUntil([&] { return !bubble()->isVisible(); }));
     panel.Command(ID_TOGGLE_FULL_SCREEN);
 }
 
