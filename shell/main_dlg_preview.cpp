@@ -1,6 +1,6 @@
 // The main panel's part in previews: the picture of the moment under the pointer over the position
-// slider and the activity strip, and the picture pane following a dragged thumb, on whatever
-// plays (one file, or the grid's selected camera).
+// slider, the activity strip and the full-screen bar's strip, and the picture pane following a
+// dragged thumb, on whatever plays (one file, or the grid's selected camera).
 
 #include "panels/pane_texts.h"
 #include "shell/activity_strip.h"

@@ -1,6 +1,7 @@
 #pragma once
 // The small window above the pointer that shows a picture of the moment under it and that
-// moment's recorded time, while the pointer hovers the position slider or the activity strip.
+// moment's recorded time, while the pointer hovers the position slider or the activity strip (in
+// full screen, the bar's strip).
 // Until the first picture comes it shows the time over an empty frame of the usual size; after
 // that, the last picture stays until the next replaces it, so a moving pointer sees no flicker.
 //
