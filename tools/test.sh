@@ -51,8 +51,11 @@ end_stage "configuring the three builds"
 
 # Most tests wait on a player playing in real time and leave much of the processor idle: the
 # plain and race builds are made meanwhile, one after the other, in the idle scheduling class. A
-# compiler there runs only on a core no test wants and yields it the moment one does, so the
-# builds take what the tests leave, with every core, and the runs wait only for what is left.
+# compiler there runs only on a core nothing else wants and yields it the moment something does,
+# so the builds take what the tests leave, with every core, and the runs wait only for what is
+# left. The builds run in a session of their own, which the kernel schedules as a group beside the
+# command's: that group is given the lowest weight too, else it takes half the processor whatever
+# its compilers' class (it halved the sanitized build's speed).
 # The steps, each given how many compilers it runs at a time. Exported, as they run in a shell of
 # their own, which marks each step made.
 build_plain() { cmake --build build/plain -j "$1"; }
@@ -65,7 +68,8 @@ background_log=build/background-build.log
 start_background() {
   mkdir -p build
   rm -f build/.made-*
-  setsid chrt --idle 0 bash -c 'for step; do "$step" '"$jobs"' || exit 1; touch "build/.made-$step"; done' \
+  setsid chrt --idle 0 bash -c 'echo 19 >/proc/self/autogroup 2>/dev/null || true
+    for step; do "$step" '"$jobs"' || exit 1; touch "build/.made-$step"; done' \
     steps "$@" >"$background_log" 2>&1 &
   background_pid=$!
 }
