@@ -146,14 +146,20 @@ bool CPlaybackSession::DrainVideoDecoder(AVFrame* frame) {
 }
 
 bool CPlaybackSession::OnVideoStarved(AVFrame* frame) {
+    // A landing made while the end is drained or waited out has pictures of its own coming: the
+    // end seen before it is not the end. (Reviewing backwards from a seek asked for at once, the
+    // landing of the speed change read to the start before the seek's landing began.)
+    const int serial = m_nSeekSerial;
     if (m_bReadEof && !m_bVideoDrained && (!DrainVideoDecoder(frame) || !ShowLandingCandidate())) return false;
     // Before the starvation is told: the sound thread reports the end once the pictures starve.
     if (m_bReadEof && !WaitOutTheLastReviewPicture()) return false;
+    if (serial != m_nSeekSerial) return true;
     m_bVideoStarved = 1;
     // A seek asked for brings the input back: the end is not reached while one is pending.
     const bool atEnd = !m_bSeekRequest &&
                        ((m_bHasAudio && m_bHasVideo) ? (m_bReadEof && m_bAudioStarved && m_bSoundPlayedOut)
-                                                    : m_bReadEof.load() != 0);
+                                                    : m_bReadEof.load() != 0) &&
+                       serial == m_nSeekSerial;
     if (atEnd) {
         NotifyEndOfFile();
         return false;
