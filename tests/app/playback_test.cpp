@@ -215,14 +215,19 @@ protected:
                                              << Name(wanted) << " at " << positionMs << " ms";
     }
 
-    // Waits until the position shown holds: two looks a picture's interval apart read the same.
-    // The position it holds at, or -1 when it never held.
+    // Waits until the position shown holds: unchanged for longer than a picture's interval, as
+    // the polls see it. The position it holds at, or -1 when it never held.
     int64_t WaitForPositionHeld() {
-        int64_t heldMs = -1;
+        constexpr auto kHeldFor = std::chrono::milliseconds(400);
+        int64_t heldMs = LastShownPositionMs();
+        auto since = std::chrono::steady_clock::now();
         const bool held = Eventually([&] {
-            const int64_t before = LastShownPositionMs();
-            Pause(400);  // the interval the two looks are apart, longer than a picture's
-            return (heldMs = LastShownPositionMs()) == before;
+            const int64_t nowMs = LastShownPositionMs();
+            if (nowMs != heldMs) {
+                heldMs = nowMs;
+                since = std::chrono::steady_clock::now();
+            }
+            return std::chrono::steady_clock::now() - since >= kHeldFor;
         });
         return held ? heldMs : -1;
     }
